@@ -1,0 +1,42 @@
+#include "kernel/Stream.h"
+
+#include <algorithm>
+
+namespace {
+constexpr uint32_t kPiece = 4096;
+}
+
+bool Stream::copyFrom(Stream& src, uint32_t size) {
+    unsigned char buf[kPiece];
+    while (size > 0) {
+        uint32_t n = std::min(size, kPiece);
+        uint32_t got = 0;
+        if (!src.read(buf, n, &got) || got != n) return false;
+        if (!write(buf, n)) return false;
+        size -= n;
+    }
+    return true;
+}
+
+bool Stream::writeZeros(uint32_t size) {
+    unsigned char buf[kPiece] = {};
+    while (size > 0) {
+        uint32_t n = std::min(size, kPiece);
+        if (!write(buf, n)) return false;
+        size -= n;
+    }
+    return true;
+}
+
+bool Stream::readAll(std::string& out) {
+    uint64_t total = size();
+    uint64_t pos = tell();
+    uint64_t left = total > pos ? total - pos : 0;
+    if (left >= UINT32_MAX) return false;
+    out.assign(static_cast<size_t>(left) + 1, '\0');
+    if (left == 0) return true;
+    uint32_t got = 0;
+    bool ok = read(out.data(), static_cast<uint32_t>(left), &got);
+    out.resize(got + 1);
+    return ok;
+}

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace platform {
+
+// The running program and its threads.
+class System {
+public:
+    virtual ~System() = default;
+    // Full path of the program's own file, in the program's path form ("\" separators
+    // on every system), UTF-8.
+    virtual std::string executablePath() = 0;
+    // The system's identifier of the calling thread.
+    virtual std::uint64_t currentThreadId() = 0;
+    // An environment variable; false when it is not set.
+    virtual bool environment(const std::string& name, std::string& value) = 0;
+    // Text for a debugger. POSIX has no debugger channel: the text goes to standard error,
+    // and only when VELKA2_DEBUG_OUTPUT is set.
+    virtual void debugOutput(const std::string& utf8) = 0;
+};
+
+System& system();
+
+}  // namespace platform

@@ -1,0 +1,49 @@
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <string>
+
+#include "platform/System.h"
+
+namespace platform {
+namespace {
+
+class PosixSystem final : public System {
+public:
+    std::string executablePath() override {
+        std::string buf(4096, '\0');
+        ssize_t n = ::readlink("/proc/self/exe", buf.data(), buf.size() - 1);
+        if (n <= 0) return {};
+        buf.resize(static_cast<size_t>(n));
+        std::replace(buf.begin(), buf.end(), '/', '\\');
+        return buf;
+    }
+
+    std::uint64_t currentThreadId() override {
+        return static_cast<std::uint64_t>(::syscall(SYS_gettid));
+    }
+
+    bool environment(const std::string& name, std::string& value) override {
+        const char* v = std::getenv(name.c_str());
+        if (!v) return false;
+        value = v;
+        return true;
+    }
+
+    void debugOutput(const std::string& utf8) override {
+        if (!std::getenv("VELKA2_DEBUG_OUTPUT")) return;
+        ssize_t ignored = ::write(2, utf8.data(), utf8.size());
+        (void)ignored;
+    }
+};
+
+}  // namespace
+
+System& system() {
+    static PosixSystem instance;
+    return instance;
+}
+
+}  // namespace platform
