@@ -29,11 +29,13 @@ bool Attributes::getBool(const String& name, bool def) const {
 }
 
 String Attributes::nameAt(size_t index) const {
-    if (index >= m_values.size()) return String();
+    if (index >= m_values.size())
+        return String();
     return std::next(m_values.begin(), static_cast<std::ptrdiff_t>(index))->first;
 }
 
 String Attributes::valueAt(size_t index) const {
-    if (index >= m_values.size()) return String();
+    if (index >= m_values.size())
+        return String();
     return std::next(m_values.begin(), static_cast<std::ptrdiff_t>(index))->second;
 }

@@ -9,7 +9,9 @@ bool DefaultFileSystem::isFile(const String& path) {
     return platform::files().isFile(resolvePath(path).toUtf8());
 }
 
-Stream* DefaultFileSystem::openRead(const String& path) { return open(path, WinStream::kRead); }
+Stream* DefaultFileSystem::openRead(const String& path) {
+    return open(path, WinStream::kRead);
+}
 
 Stream* DefaultFileSystem::open(const String& path, uint32_t mode) {
     auto* stream = new WinStream();
@@ -20,14 +22,17 @@ Stream* DefaultFileSystem::open(const String& path, uint32_t mode) {
     return stream;
 }
 
-void DefaultFileSystem::release(Stream* stream) { delete stream; }
+void DefaultFileSystem::release(Stream* stream) {
+    delete stream;
+}
 
-void DefaultFileSystem::forEachDataFile(const String& dir,
-                                        std::function<void(const String&)> fn) {
+void DefaultFileSystem::forEachDataFile(const String& dir, std::function<void(const String&)> fn) {
     std::vector<String> found;
     listFiles(programDir() + text::kDataRoot + dir + text::kBackslash, String(), found, String(),
               false);
     for (const String& path : found) fn(path);
 }
 
-void DefaultFileSystem::dumpRefCounts() { LogInfoA("Stream::getRefCount()=%d", 0); }
+void DefaultFileSystem::dumpRefCounts() {
+    LogInfoA("Stream::getRefCount()=%d", 0);
+}

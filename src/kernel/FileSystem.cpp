@@ -10,13 +10,17 @@
 
 namespace {
 
-bool isSeparator(char16_t c) { return c == u'\\' || c == u'/'; }
+bool isSeparator(char16_t c) {
+    return c == u'\\' || c == u'/';
+}
 
 size_t lastSeparator(const String& path) {
     size_t a = path.rfind(u'\\');
     size_t b = path.rfind(u'/');
-    if (a == String::npos) return b;
-    if (b == String::npos) return a;
+    if (a == String::npos)
+        return b;
+    if (b == String::npos)
+        return a;
     return a > b ? a : b;
 }
 
@@ -27,10 +31,12 @@ IFileSystem* getFileSystem() {
         IFileSystem* fs = nullptr;
         if (auto module = platform::modules().load("FileSystem.dll")) {
             using Export = IFileSystem* (*)();
-            if (auto fn = reinterpret_cast<Export>(platform::modules().symbol(module, "getFileSystem"))) {
+            if (auto fn =
+                    reinterpret_cast<Export>(platform::modules().symbol(module, "getFileSystem"))) {
                 fs = fn();
             }
-            if (!fs) platform::modules().unload(module);
+            if (!fs)
+                platform::modules().unload(module);
         }
         return fs ? fs : &DefaultFileSystem::instance();
     }();
@@ -46,31 +52,39 @@ const String& programDir() {
 }
 
 bool isAbsolutePath(const String& path) {
-    if (path.empty()) return false;
-    if (isSeparator(path[0])) return true;
+    if (path.empty())
+        return false;
+    if (isSeparator(path[0]))
+        return true;
     return path.size() >= 2 && path[1] == u':' &&
            ((path[0] >= u'A' && path[0] <= u'Z') || (path[0] >= u'a' && path[0] <= u'z'));
 }
 
 String resolvePath(const String& path) {
-    if (isAbsolutePath(path)) return path;
+    if (isAbsolutePath(path))
+        return path;
     return programDir() + text::kDataRoot + text::kBackslash + path;
 }
 
 bool copyFile(const String& from, const String& to, bool failIfExists) {
     platform::SysError err;
-    if (platform::files().copyFile(from.toUtf8(), to.toUtf8(), failIfExists, &err)) return true;
+    if (platform::files().copyFile(from.toUtf8(), to.toUtf8(), failIfExists, &err))
+        return true;
     debugOutput(String::format(u"copy file:%s->%s code:%d\n", from, to, err.code));
     return false;
 }
 
-bool deleteFile(const String& path) { return platform::files().removeFile(path.toUtf8(), nullptr); }
+bool deleteFile(const String& path) {
+    return platform::files().removeFile(path.toUtf8(), nullptr);
+}
 
 bool moveFile(const String& from, const String& to) {
     return platform::files().moveReplace(from.toUtf8(), to.toUtf8(), nullptr);
 }
 
-bool fileExists(const String& path) { return platform::files().isFile(path.toUtf8()); }
+bool fileExists(const String& path) {
+    return platform::files().isFile(path.toUtf8());
+}
 
 bool directoryExists(const String& path) {
     return platform::files().isDirectory(path.toUtf8());
@@ -78,37 +92,50 @@ bool directoryExists(const String& path) {
 
 void makeDirs(const String& path, bool lastIsDirectory) {
     size_t end = lastIsDirectory ? path.size() : lastSeparator(path);
-    if (end == String::npos || end == 0) return;
+    if (end == String::npos || end == 0)
+        return;
     for (size_t i = 1; i <= end; ++i) {
-        if (i < end && !isSeparator(path[i])) continue;
-        if (isSeparator(path[i - 1])) continue;
+        if (i < end && !isSeparator(path[i]))
+            continue;
+        if (isSeparator(path[i - 1]))
+            continue;
         String prefix = path.substr(0, i);
-        if (prefix.size() == 2 && prefix[1] == u':') continue;  // a drive
+        if (prefix.size() == 2 && prefix[1] == u':')
+            continue;  // a drive
         std::string native = prefix.toUtf8();
-        if (!platform::files().isDirectory(native)) platform::files().createDirectory(native, nullptr);
+        if (!platform::files().isDirectory(native))
+            platform::files().createDirectory(native, nullptr);
     }
 }
 
 void listFiles(const String& root, const String& relDir, std::vector<String>& out,
                const String& filter, bool topOnly) {
     String base = root;
-    if (!base.empty() && !isSeparator(base.back())) base += u'\\';
+    if (!base.empty() && !isSeparator(base.back()))
+        base += u'\\';
     String folder = base + relDir;
     std::vector<platform::DirEntry> entries;
-    if (!platform::files().listDirectory(folder.toUtf8(), entries, nullptr)) return;
+    if (!platform::files().listDirectory(folder.toUtf8(), entries, nullptr))
+        return;
     String prefix = relDir;
-    if (!prefix.empty() && !isSeparator(prefix.back())) prefix += u'\\';
+    if (!prefix.empty() && !isSeparator(prefix.back()))
+        prefix += u'\\';
     for (const auto& entry : entries) {
         String name = String::fromUtf8(entry.name);
         if (entry.isDirectory) {
-            if (topOnly || entry.isSymlink) continue;
-            if (name == u"." || name == u"..") continue;
-            if (name.contains(u".svn") || name.contains(u"AssetMgmt_data")) continue;
+            if (topOnly || entry.isSymlink)
+                continue;
+            if (name == u"." || name == u"..")
+                continue;
+            if (name.contains(u".svn") || name.contains(u"AssetMgmt_data"))
+                continue;
             listFiles(root, prefix + name + text::kBackslash, out, filter, topOnly);
             continue;
         }
-        if (!entry.archive) continue;
-        if (!filter.empty() && !name.contains(filter)) continue;
+        if (!entry.archive)
+            continue;
+        if (!filter.empty() && !name.contains(filter))
+            continue;
         out.push_back(prefix + name);
     }
 }
@@ -123,4 +150,6 @@ String fileNameOf(const String& path) {
     return sep == String::npos ? path : path.substr(sep + 1);
 }
 
-void debugOutput(const String& text) { platform::system().debugOutput(text.toUtf8()); }
+void debugOutput(const String& text) {
+    platform::system().debugOutput(text.toUtf8());
+}

@@ -8,11 +8,16 @@ FormatArg::FormatArg(const String& v) : m_kind(Kind::Wide), m_wide(v.view()) {}
 
 std::int64_t FormatArg::asSigned() const {
     switch (m_kind) {
-        case Kind::Signed: return m_signed;
-        case Kind::Unsigned: return static_cast<std::int64_t>(m_unsigned);
-        case Kind::Double: return static_cast<std::int64_t>(m_double);
-        case Kind::Pointer: return static_cast<std::int64_t>(reinterpret_cast<std::uintptr_t>(m_pointer));
-        default: return 0;
+        case Kind::Signed:
+            return m_signed;
+        case Kind::Unsigned:
+            return static_cast<std::int64_t>(m_unsigned);
+        case Kind::Double:
+            return static_cast<std::int64_t>(m_double);
+        case Kind::Pointer:
+            return static_cast<std::int64_t>(reinterpret_cast<std::uintptr_t>(m_pointer));
+        default:
+            return 0;
     }
 }
 
@@ -22,19 +27,27 @@ std::uint64_t FormatArg::asUnsigned() const {
             // A negative 32-bit value prints as its 32-bit pattern, as printf would.
             return m_bits <= 32 ? static_cast<std::uint32_t>(m_signed)
                                 : static_cast<std::uint64_t>(m_signed);
-        case Kind::Unsigned: return m_unsigned;
-        case Kind::Double: return static_cast<std::uint64_t>(m_double);
-        case Kind::Pointer: return reinterpret_cast<std::uintptr_t>(m_pointer);
-        default: return 0;
+        case Kind::Unsigned:
+            return m_unsigned;
+        case Kind::Double:
+            return static_cast<std::uint64_t>(m_double);
+        case Kind::Pointer:
+            return reinterpret_cast<std::uintptr_t>(m_pointer);
+        default:
+            return 0;
     }
 }
 
 double FormatArg::asDouble() const {
     switch (m_kind) {
-        case Kind::Double: return m_double;
-        case Kind::Signed: return static_cast<double>(m_signed);
-        case Kind::Unsigned: return static_cast<double>(m_unsigned);
-        default: return 0;
+        case Kind::Double:
+            return m_double;
+        case Kind::Signed:
+            return static_cast<double>(m_signed);
+        case Kind::Unsigned:
+            return static_cast<double>(m_unsigned);
+        default:
+            return 0;
     }
 }
 
@@ -49,22 +62,27 @@ void appendNarrow(std::basic_string<Char>& out, std::string_view ascii) {
 template <typename Char>
 std::basic_string<Char> stringArg(const FormatArg& arg) {
     if constexpr (sizeof(Char) == 1) {
-        if (arg.kind() == FormatArg::Kind::Narrow) return std::string(arg.narrow());
-        if (arg.kind() == FormatArg::Kind::Wide) return String(arg.wide()).toAnsi();
+        if (arg.kind() == FormatArg::Kind::Narrow)
+            return std::string(arg.narrow());
+        if (arg.kind() == FormatArg::Kind::Wide)
+            return String(arg.wide()).toAnsi();
     } else {
-        if (arg.kind() == FormatArg::Kind::Wide) return std::u16string(arg.wide());
-        if (arg.kind() == FormatArg::Kind::Narrow) return String::fromAnsi(arg.narrow()).str();
+        if (arg.kind() == FormatArg::Kind::Wide)
+            return std::u16string(arg.wide());
+        if (arg.kind() == FormatArg::Kind::Narrow)
+            return String::fromAnsi(arg.narrow()).str();
     }
     return {};
 }
 
 template <typename Char>
-void pad(std::basic_string<Char>& out, const std::basic_string<Char>& body, int width,
-         bool left) {
+void pad(std::basic_string<Char>& out, const std::basic_string<Char>& body, int width, bool left) {
     int fill = width - static_cast<int>(body.size());
-    if (!left && fill > 0) out.append(static_cast<size_t>(fill), static_cast<Char>(' '));
+    if (!left && fill > 0)
+        out.append(static_cast<size_t>(fill), static_cast<Char>(' '));
     out += body;
-    if (left && fill > 0) out.append(static_cast<size_t>(fill), static_cast<Char>(' '));
+    if (left && fill > 0)
+        out.append(static_cast<size_t>(fill), static_cast<Char>(' '));
 }
 
 }  // namespace
@@ -72,7 +90,8 @@ void pad(std::basic_string<Char>& out, const std::basic_string<Char>& body, int 
 template <typename Char>
 std::basic_string<Char> formatText(const Char* fmt, std::initializer_list<FormatArg> args) {
     std::basic_string<Char> out;
-    if (!fmt) return out;
+    if (!fmt)
+        return out;
     auto next = args.begin();
     auto take = [&]() -> const FormatArg* { return next == args.end() ? nullptr : &*next++; };
 
@@ -116,7 +135,8 @@ std::basic_string<Char> formatText(const Char* fmt, std::initializer_list<Format
         }
         if (*p == 'I') {
             ++p;
-            if ((p[0] == '6' && p[1] == '4') || (p[0] == '3' && p[1] == '2')) p += 2;
+            if ((p[0] == '6' && p[1] == '4') || (p[0] == '3' && p[1] == '2'))
+                p += 2;
         }
         Char conv = *p;
         if (!conv) {
@@ -126,7 +146,8 @@ std::basic_string<Char> formatText(const Char* fmt, std::initializer_list<Format
         bool left = flags.find('-') != std::string::npos;
         if (conv == 's' || conv == 'S') {
             const FormatArg* a = take();
-            if (!a) continue;
+            if (!a)
+                continue;
             std::basic_string<Char> body;
             if (a->kind() == FormatArg::Kind::Narrow || a->kind() == FormatArg::Kind::Wide) {
                 body = stringArg<Char>(*a);
@@ -141,14 +162,17 @@ std::basic_string<Char> formatText(const Char* fmt, std::initializer_list<Format
         }
         if (conv == 'c' || conv == 'C') {
             const FormatArg* a = take();
-            if (!a) continue;
+            if (!a)
+                continue;
             std::basic_string<Char> body(1, static_cast<Char>(a->asUnsigned()));
             pad(out, body, width, left);
             continue;
         }
         std::string spec = "%" + flags;
-        if (width >= 0) spec += std::to_string(width);
-        if (precision >= 0) spec += "." + std::to_string(precision);
+        if (width >= 0)
+            spec += std::to_string(width);
+        if (precision >= 0)
+            spec += "." + std::to_string(precision);
         if (std::string_view("diuxXofFeEgGaAp").find(static_cast<char>(conv)) ==
             std::string_view::npos) {
             // Unknown conversion: keep the text as written.
@@ -157,7 +181,8 @@ std::basic_string<Char> formatText(const Char* fmt, std::initializer_list<Format
         }
         char buf[512];
         const FormatArg* a = take();
-        if (!a) continue;
+        if (!a)
+            continue;
         switch (conv) {
             case 'd':
             case 'i':
@@ -189,7 +214,8 @@ std::basic_string<Char> formatText(const Char* fmt, std::initializer_list<Format
         }
         appendNarrow(out, buf);
     }
-    if (out.size() > kFormatLimit) out.resize(kFormatLimit);
+    if (out.size() > kFormatLimit)
+        out.resize(kFormatLimit);
     return out;
 }
 

@@ -17,8 +17,7 @@ public:
     enum class Kind { Signed, Unsigned, Double, Pointer, Narrow, Wide };
 
     template <typename T>
-        requires std::is_integral_v<T>
-    FormatArg(T v) {
+    requires std::is_integral_v<T> FormatArg(T v) {
         if constexpr (std::is_signed_v<T>) {
             m_kind = Kind::Signed;
             m_signed = v;
@@ -29,8 +28,8 @@ public:
         m_bits = sizeof(T) * 8;
     }
     template <typename T>
-        requires std::is_enum_v<T>
-    FormatArg(T v) : FormatArg(static_cast<std::underlying_type_t<T>>(v)) {}
+    requires std::is_enum_v<T> FormatArg(T v)
+        : FormatArg(static_cast<std::underlying_type_t<T>>(v)) {}
     FormatArg(double v) : m_kind(Kind::Double), m_double(v) {}
     FormatArg(float v) : m_kind(Kind::Double), m_double(v) {}
     FormatArg(const char* v) : m_kind(Kind::Narrow), m_narrow(v ? v : "(null)") {}

@@ -4,12 +4,14 @@
 
 void logNarrow(int level, const std::string& text) {
     if (Logger* logger = Logger::instance()) {
-        if (Logger::Writter* writer = logger->writer()) writer->write(level, text);
+        if (Logger::Writter* writer = logger->writer())
+            writer->write(level, text);
     }
 }
 
 void logWide(int level, const String& text) {
     if (Logger* logger = Logger::instance()) {
-        if (Logger::Writter* writer = logger->writer()) writer->write(level, text);
+        if (Logger::Writter* writer = logger->writer())
+            writer->write(level, text);
     }
 }

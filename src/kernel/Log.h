@@ -27,4 +27,6 @@ void LogErrorW(const char16_t* fmt, const Args&... args) {
     logWide(0, String(formatText<char16_t>(fmt, {FormatArg(args)...})));
 }
 // An already formatted text.
-inline void LogPlainW(const String& text) { logWide(-1, text); }
+inline void LogPlainW(const String& text) {
+    logWide(-1, text);
+}

@@ -10,7 +10,8 @@ namespace {
 
 std::string timeText(const char* fmt) {
     platform::LocalTime t;
-    if (!platform::clock().localTime(t)) return {};
+    if (!platform::clock().localTime(t))
+        return {};
     char buf[64];
     std::snprintf(buf, sizeof buf, fmt, t.hour, t.minute, t.second);
     return buf;
@@ -28,14 +29,17 @@ LogWritter::LogWritter(const String& dir, const String& prefix, int levelLimit, 
     m_isOpen = m_file.open(m_dir + m_fileName, WinStream::kReadWrite) && m_file.seek(m_file.size());
 }
 
-LogWritter::~LogWritter() { m_file.close(); }
+LogWritter::~LogWritter() {
+    m_file.close();
+}
 
 void LogWritter::deleteOldLogs() {
     int64_t now = platform::clock().utcNowMs();
     std::vector<platform::DirEntry> entries;
     platform::files().listDirectory(m_dir.toUtf8(), entries, nullptr);
     for (const auto& entry : entries) {
-        if (entry.isDirectory || !entry.name.ends_with(".log")) continue;
+        if (entry.isDirectory || !entry.name.ends_with(".log"))
+            continue;
         if (now - entry.lastWriteMs > kMaxLogAgeMs) {
             deleteFile(String::format(u"%s\\%s", m_dir, entry.name));
         }
@@ -43,19 +47,22 @@ void LogWritter::deleteOldLogs() {
 }
 
 void LogWritter::write(int level, const String& text) {
-    if (!m_isOpen || level > m_levelLimit) return;
+    if (!m_isOpen || level > m_levelLimit)
+        return;
     writeLine(text.toAnsi());
 }
 
 void LogWritter::write(int level, const std::string& text) {
-    if (!m_isOpen || level > m_levelLimit) return;
+    if (!m_isOpen || level > m_levelLimit)
+        return;
     writeLine(text);
 }
 
 void LogWritter::writeLine(const std::string& ansiText) {
     Lock guard(*this);
     std::string line = "[" + timeText("%02d:%02d:%02d") + "]";
-    if (line == "[]") line.clear();
+    if (line == "[]")
+        line.clear();
     line += ":";
     line += ansiText;
     line += "\r\n";

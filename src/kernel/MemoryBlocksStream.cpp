@@ -19,8 +19,10 @@ MemoryBlocksStream& MemoryBlocksStream::operator=(MemoryBlocksStream&& other) no
 }
 
 bool MemoryBlocksStream::read(void* buf, uint32_t size, uint32_t* got) {
-    if (got) *got = 0;
-    if (m_position > m_size) return false;
+    if (got)
+        *got = 0;
+    if (m_position > m_size)
+        return false;
     uint64_t n = std::min<uint64_t>(m_size - m_position, size);
     auto* dst = static_cast<unsigned char*>(buf);
     uint64_t done = 0;
@@ -32,7 +34,8 @@ bool MemoryBlocksStream::read(void* buf, uint32_t size, uint32_t* got) {
         done += step;
         m_position += step;
     }
-    if (got) *got = static_cast<uint32_t>(n);
+    if (got)
+        *got = static_cast<uint32_t>(n);
     return true;
 }
 

@@ -11,8 +11,10 @@ bool Stream::copyFrom(Stream& src, uint32_t size) {
     while (size > 0) {
         uint32_t n = std::min(size, kPiece);
         uint32_t got = 0;
-        if (!src.read(buf, n, &got) || got != n) return false;
-        if (!write(buf, n)) return false;
+        if (!src.read(buf, n, &got) || got != n)
+            return false;
+        if (!write(buf, n))
+            return false;
         size -= n;
     }
     return true;
@@ -22,7 +24,8 @@ bool Stream::writeZeros(uint32_t size) {
     unsigned char buf[kPiece] = {};
     while (size > 0) {
         uint32_t n = std::min(size, kPiece);
-        if (!write(buf, n)) return false;
+        if (!write(buf, n))
+            return false;
         size -= n;
     }
     return true;
@@ -32,9 +35,11 @@ bool Stream::readAll(std::string& out) {
     uint64_t total = size();
     uint64_t pos = tell();
     uint64_t left = total > pos ? total - pos : 0;
-    if (left >= UINT32_MAX) return false;
+    if (left >= UINT32_MAX)
+        return false;
     out.assign(static_cast<size_t>(left) + 1, '\0');
-    if (left == 0) return true;
+    if (left == 0)
+        return true;
     uint32_t got = 0;
     bool ok = read(out.data(), static_cast<uint32_t>(left), &got);
     out.resize(got + 1);

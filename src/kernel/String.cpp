@@ -14,9 +14,11 @@ namespace {
 std::string convert(const char* to, const char* from, const char* data, size_t bytes,
                     size_t unitBytes, const char* question, size_t questionBytes) {
     std::string out;
-    if (bytes == 0) return out;
+    if (bytes == 0)
+        return out;
     iconv_t cd = ::iconv_open(to, from);
-    if (cd == reinterpret_cast<iconv_t>(-1)) return out;
+    if (cd == reinterpret_cast<iconv_t>(-1))
+        return out;
     out.resize(bytes * 2 + 16);
     char* in = const_cast<char*>(data);
     size_t inLeft = bytes;
@@ -26,7 +28,8 @@ std::string convert(const char* to, const char* from, const char* data, size_t b
         size_t outLeft = out.size() - used;
         size_t r = ::iconv(cd, &in, &inLeft, &dst, &outLeft);
         used = out.size() - outLeft;
-        if (r != static_cast<size_t>(-1)) break;
+        if (r != static_cast<size_t>(-1))
+            break;
         if (errno == E2BIG) {
             out.resize(out.size() * 2);
             continue;
@@ -35,7 +38,8 @@ std::string convert(const char* to, const char* from, const char* data, size_t b
         size_t skip = inLeft < unitBytes ? inLeft : unitBytes;
         in += skip;
         inLeft -= skip;
-        if (out.size() - used < questionBytes) out.resize(out.size() * 2);
+        if (out.size() - used < questionBytes)
+            out.resize(out.size() * 2);
         out.replace(used, questionBytes, question, questionBytes);
         used += questionBytes;
         ::iconv(cd, nullptr, nullptr, nullptr, nullptr);
@@ -65,12 +69,17 @@ std::string unitsToBytes(const std::u16string& units) {
 
 const char kQuestion16[2] = {'?', '\0'};
 
-bool isWhite(char16_t c) { return text::kWhiteSpace.find(c) != String::npos; }
+bool isWhite(char16_t c) {
+    return text::kWhiteSpace.find(c) != String::npos;
+}
 
 int digitValue(char16_t c) {
-    if (c >= u'0' && c <= u'9') return c - u'0';
-    if (c >= u'a' && c <= u'z') return c - u'a' + 10;
-    if (c >= u'A' && c <= u'Z') return c - u'A' + 10;
+    if (c >= u'0' && c <= u'9')
+        return c - u'0';
+    if (c >= u'a' && c <= u'z')
+        return c - u'a' + 10;
+    if (c >= u'A' && c <= u'Z')
+        return c - u'A' + 10;
     return 99;
 }
 
@@ -78,7 +87,8 @@ int digitValue(char16_t c) {
 // Returns false for no digits or a value beyond limit.
 bool parseLeading(const std::u16string& s, int base, bool allowNegative, uint64_t limitPos,
                   uint64_t limitNeg, int64_t& out) {
-    if (base < 2 || base > 36) return false;
+    if (base < 2 || base > 36)
+        return false;
     size_t i = 0;
     while (i < s.size() && isWhite(s[i])) ++i;
     bool negative = false;
@@ -93,28 +103,34 @@ bool parseLeading(const std::u16string& s, int base, bool allowNegative, uint64_
     size_t digits = 0;
     for (; i < s.size(); ++i, ++digits) {
         int d = digitValue(s[i]);
-        if (d >= base) break;
+        if (d >= base)
+            break;
         value = value * static_cast<uint64_t>(base) + static_cast<uint64_t>(d);
-        if (value > (negative ? limitNeg : limitPos)) return false;
+        if (value > (negative ? limitNeg : limitPos))
+            return false;
     }
-    if (digits == 0) return false;
-    if (negative && !allowNegative && value != 0) return false;
+    if (digits == 0)
+        return false;
+    if (negative && !allowNegative && value != 0)
+        return false;
     out = negative ? -static_cast<int64_t>(value) : static_cast<int64_t>(value);
     return true;
 }
 
 }  // namespace
 
-String::String(const char* utf8) { *this = fromUtf8(utf8 ? utf8 : ""); }
+String::String(const char* utf8) {
+    *this = fromUtf8(utf8 ? utf8 : "");
+}
 
 String String::fromAnsi(std::string_view gbk) {
-    return String(bytesToUnits(
-        convert("UTF-16LE", "CP936", gbk.data(), gbk.size(), 1, kQuestion16, 2)));
+    return String(
+        bytesToUnits(convert("UTF-16LE", "CP936", gbk.data(), gbk.size(), 1, kQuestion16, 2)));
 }
 
 String String::fromUtf8(std::string_view utf8) {
-    return String(bytesToUnits(
-        convert("UTF-16LE", "UTF-8", utf8.data(), utf8.size(), 1, kQuestion16, 2)));
+    return String(
+        bytesToUnits(convert("UTF-16LE", "UTF-8", utf8.data(), utf8.size(), 1, kQuestion16, 2)));
 }
 
 std::string String::toAnsi() const {
@@ -137,12 +153,14 @@ int32_t String::toInt(int base) const {
 
 uint32_t String::toUInt(int base) const {
     int64_t v = 0;
-    if (!parseLeading(m_text, base, false, UINT32_MAX, 0, v)) return 0;
+    if (!parseLeading(m_text, base, false, UINT32_MAX, 0, v))
+        return 0;
     return static_cast<uint32_t>(v);
 }
 
 bool String::toBool() const {
-    if (m_text == u",") return false;
+    if (m_text == u",")
+        return false;
     return text::kTrueWords.contains(*this);
 }
 
@@ -156,7 +174,8 @@ String String::trim() const {
 String String::toLower() const {
     std::u16string out = m_text;
     for (auto& c : out) {
-        if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c + 32);
+        if (c >= u'A' && c <= u'Z')
+            c = static_cast<char16_t>(c + 32);
     }
     return String(std::move(out));
 }
@@ -164,13 +183,15 @@ String String::toLower() const {
 String String::toUpper() const {
     std::u16string out = m_text;
     for (auto& c : out) {
-        if (c >= u'a' && c <= u'z') c = static_cast<char16_t>(c - 32);
+        if (c >= u'a' && c <= u'z')
+            c = static_cast<char16_t>(c - 32);
     }
     return String(std::move(out));
 }
 
 String& String::replace(const String& from, const String& to) {
-    if (from.empty()) return *this;
+    if (from.empty())
+        return *this;
     size_t pos = 0;
     while ((pos = m_text.find(from.m_text, pos)) != npos) {
         m_text.replace(pos, from.size(), to.m_text);
@@ -181,12 +202,15 @@ String& String::replace(const String& from, const String& to) {
 
 String& String::replace(char16_t from, char16_t to) {
     for (auto& c : m_text) {
-        if (c == from) c = to;
+        if (c == from)
+            c = to;
     }
     return *this;
 }
 
-String& String::removeAll(const String& sub) { return replace(sub, String()); }
+String& String::removeAll(const String& sub) {
+    return replace(sub, String());
+}
 
 std::vector<String> String::split(char16_t separator) const {
     return split(String(std::u16string(1, separator)));
@@ -195,22 +219,26 @@ std::vector<String> String::split(char16_t separator) const {
 std::vector<String> String::split(const String& separator) const {
     std::vector<String> out;
     if (separator.empty()) {
-        if (!empty()) out.push_back(*this);
+        if (!empty())
+            out.push_back(*this);
         return out;
     }
     size_t start = 0;
     for (;;) {
         size_t pos = m_text.find(separator.m_text, start);
         size_t end = pos == npos ? m_text.size() : pos;
-        if (end > start) out.emplace_back(m_text.substr(start, end - start));
-        if (pos == npos) break;
+        if (end > start)
+            out.emplace_back(m_text.substr(start, end - start));
+        if (pos == npos)
+            break;
         start = pos + separator.size();
     }
     return out;
 }
 
 String String::substr(size_t pos, size_t count) const {
-    if (pos >= m_text.size()) return String();
+    if (pos >= m_text.size())
+        return String();
     return String(m_text.substr(pos, count));
 }
 

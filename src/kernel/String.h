@@ -54,7 +54,9 @@ public:
     bool endsWith(const String& suffix) const { return m_text.ends_with(suffix.m_text); }
     size_t find(const String& sub, size_t pos = 0) const { return m_text.find(sub.m_text, pos); }
     size_t find(char16_t unit, size_t pos = 0) const { return m_text.find(unit, pos); }
-    size_t rfind(const String& sub, size_t pos = npos) const { return m_text.rfind(sub.m_text, pos); }
+    size_t rfind(const String& sub, size_t pos = npos) const {
+        return m_text.rfind(sub.m_text, pos);
+    }
     size_t rfind(char16_t unit, size_t pos = npos) const { return m_text.rfind(unit, pos); }
     String substr(size_t pos, size_t count = npos) const;
 
@@ -97,7 +99,9 @@ private:
 
 template <>
 struct std::hash<String> {
-    size_t operator()(const String& s) const noexcept { return std::hash<std::u16string>()(s.str()); }
+    size_t operator()(const String& s) const noexcept {
+        return std::hash<std::u16string>()(s.str());
+    }
 };
 
 #include "kernel/Format.h"

@@ -4,7 +4,9 @@
 #include "platform/System.h"
 
 namespace {
-uint64_t threadId() { return platform::system().currentThreadId(); }
+uint64_t threadId() {
+    return platform::system().currentThreadId();
+}
 }  // namespace
 
 ThreadPool::ThreadPool(String name) : m_name(std::move(name)) {
@@ -12,12 +14,18 @@ ThreadPool::ThreadPool(String name) : m_name(std::move(name)) {
 }
 
 ThreadPool::~ThreadPool() {
-    debugOutput(String::format(u"~ThreadPool begin %p %s\n", static_cast<const void*>(this), m_name));
+    debugOutput(
+        String::format(u"~ThreadPool begin %p %s\n", static_cast<const void*>(this), m_name));
     // Workers are joined, never left running against a destroyed pool.
-    if (m_running.load() || !m_threads.empty()) stop(false);
+    if (m_running.load() || !m_threads.empty())
+        stop(false);
     // Workers detached by an earlier stop(true) still use the pool until they leave.
     std::unique_lock<std::mutex> lock(m_mutex);
     m_exited.wait(lock, [&] { return m_liveWorkers == 0; });
+    for (auto& [task, autoDelete] : m_tasks) {
+        if (autoDelete)
+            delete task;
+    }
     debugOutput(String::format(u"~ThreadPool end %p %s\n", static_cast<const void*>(this), m_name));
 }
 
@@ -25,7 +33,8 @@ void ThreadPool::start(int32_t count) {
     debugOutput(String::format(u"threadPool::start:%d %p %s\n", threadId(),
                                static_cast<const void*>(this), m_name));
     std::lock_guard<std::mutex> guard(m_mutex);
-    if (m_running.load()) return;  // a running pool is never started twice
+    if (m_running.load())
+        return;  // a running pool is never started twice
     ++m_generation;
     m_running.store(true);
     m_threadCount = count;
@@ -59,14 +68,16 @@ void ThreadPool::workerLoop(uint64_t generation) {
             auto current = [&] { return m_running.load() && m_generation == generation; };
             m_wake.wait(lock, [&] { return !current() || !m_tasks.empty(); });
             if (!current()) {
-                if (--m_liveWorkers == 0) m_exited.notify_all();
+                if (--m_liveWorkers == 0)
+                    m_exited.notify_all();
                 return;
             }
             item = m_tasks.front();
             m_tasks.pop_front();
         }
         item.first->run();
-        if (item.second) delete item.first;
+        if (item.second)
+            delete item.first;
     }
 }
 
@@ -92,7 +103,8 @@ void ThreadPool::stop(bool detach) {
     }
     // Destroyed outside the mutex: a task's destructor may queue or log.
     for (auto& [task, autoDelete] : dropped) {
-        if (autoDelete) delete task;
+        if (autoDelete)
+            delete task;
     }
     debugOutput(String::format(u"end threadPool::stop:%d %p %s\n", threadId(),
                                static_cast<const void*>(this), m_name));

@@ -9,7 +9,8 @@ using platform::files;
 using platform::SysError;
 
 WinStream::~WinStream() {
-    if (isOpen()) close();
+    if (isOpen())
+        close();
 }
 
 uint32_t WinStream::stateFor(const SysError& err) {
@@ -19,8 +20,10 @@ uint32_t WinStream::stateFor(const SysError& err) {
         case ErrorKind::BadHandle:
         case ErrorKind::AccessDenied:
         case ErrorKind::SharingViolation:
-        case ErrorKind::DiskFull: return kSystemError;
-        default: return kOtherError;
+        case ErrorKind::DiskFull:
+            return kSystemError;
+        default:
+            return kOtherError;
     }
 }
 
@@ -30,12 +33,14 @@ void WinStream::fail(const SysError& err) {
 }
 
 bool WinStream::open(const String& path, uint32_t mode) {
-    if (isOpen()) close();
+    if (isOpen())
+        close();
     m_name = path;
     Access access = Access::Read;
     Disposition disposition = Disposition::OpenExisting;
     switch (mode) {
-        case kRead: break;
+        case kRead:
+            break;
         case kWrite:
             access = Access::Write;
             disposition = Disposition::CreateAlways;
@@ -48,9 +53,12 @@ bool WinStream::open(const String& path, uint32_t mode) {
             access = Access::Write;
             disposition = Disposition::OpenAlways;
             break;
-        default: m_state = kOtherError; return false;
+        default:
+            m_state = kOtherError;
+            return false;
     }
-    if (mode != kRead) makeDirs(path, false);
+    if (mode != kRead)
+        makeDirs(path, false);
     SysError err;
     m_handle = files().open(path.toUtf8(), access, disposition, &err);
     if (m_handle == platform::kInvalidFile) {
@@ -80,7 +88,8 @@ bool WinStream::close() {
 }
 
 bool WinStream::flush() {
-    if (!isOpen()) return false;
+    if (!isOpen())
+        return false;
     SysError err;
     if (!files().flush(m_handle, &err)) {
         fail(err);
@@ -90,16 +99,20 @@ bool WinStream::flush() {
 }
 
 bool WinStream::read(void* buf, uint32_t size, uint32_t* got) {
-    if (got) *got = 0;
-    if (m_state != kOk || size == 0) return false;
+    if (got)
+        *got = 0;
+    if (m_state != kOk || size == 0)
+        return false;
     uint32_t n = 0;
     SysError err;
     if (!files().read(m_handle, buf, size, &n, &err)) {
-        if (got) *got = n;
+        if (got)
+            *got = n;
         fail(err);
         return false;
     }
-    if (got) *got = n;
+    if (got)
+        *got = n;
     if (n < size) {
         m_state = kShortRead;
         return false;
@@ -108,7 +121,8 @@ bool WinStream::read(void* buf, uint32_t size, uint32_t* got) {
 }
 
 bool WinStream::write(const void* buf, uint32_t size) {
-    if ((m_state != kOk && m_state != kShortRead) || size == 0) return false;
+    if ((m_state != kOk && m_state != kShortRead) || size == 0)
+        return false;
     SysError err;
     if (!files().write(m_handle, buf, size, &err)) {
         fail(err);
@@ -118,7 +132,8 @@ bool WinStream::write(const void* buf, uint32_t size) {
 }
 
 bool WinStream::seek(uint64_t pos) {
-    if (!isOpen()) return false;
+    if (!isOpen())
+        return false;
     SysError err;
     if (!files().seek(m_handle, pos, &err)) {
         fail(err);
@@ -127,10 +142,13 @@ bool WinStream::seek(uint64_t pos) {
     return true;
 }
 
-uint64_t WinStream::tell() { return isOpen() ? files().tell(m_handle) : 0; }
+uint64_t WinStream::tell() {
+    return isOpen() ? files().tell(m_handle) : 0;
+}
 
 uint64_t WinStream::size() {
-    if (m_state != kOk && m_state != kShortRead) return 0;
+    if (m_state != kOk && m_state != kShortRead)
+        return 0;
     uint64_t out = 0;
     SysError err;
     if (!files().size(m_handle, &out, &err)) {

@@ -16,7 +16,8 @@ void visit(XMLHandlerBase& handler, const tinyxml2::XMLElement& element) {
         if (const tinyxml2::XMLElement* e = child->ToElement()) {
             visit(handler, *e);
         } else if (const tinyxml2::XMLText* t = child->ToText()) {
-            if (t->Value() && *t->Value()) handler.onElementText(name, String::fromAnsi(t->Value()));
+            if (t->Value() && *t->Value())
+                handler.onElementText(name, String::fromAnsi(t->Value()));
         }
     }
     handler.onElementEnd(name);
@@ -26,13 +27,15 @@ void visit(XMLHandlerBase& handler, const tinyxml2::XMLElement& element) {
 
 bool XMLHandlerBase::parse(Stream& stream) {
     std::string text;
-    if (!stream.readAll(text)) return false;
+    if (!stream.readAll(text))
+        return false;
     return parse(text.c_str());
 }
 
 bool XMLHandlerBase::parse(const char* text) {
     tinyxml2::XMLDocument document(true, tinyxml2::PRESERVE_WHITESPACE);
-    if (document.Parse(text ? text : "") != tinyxml2::XML_SUCCESS) return false;
+    if (document.Parse(text ? text : "") != tinyxml2::XML_SUCCESS)
+        return false;
     for (const tinyxml2::XMLElement* e = document.FirstChildElement(); e;
          e = e->NextSiblingElement()) {
         visit(*this, *e);

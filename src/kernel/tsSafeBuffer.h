@@ -39,11 +39,13 @@ public:
     }
 
     T& operator[](std::uint32_t off) {
-        if (!(off < m_bufSize)) safeBufferCheckFailed();
+        if (!(off < m_bufSize))
+            safeBufferCheckFailed();
         return m_buf[off];
     }
     const T& operator[](std::uint32_t off) const {
-        if (!(off < m_bufSize)) safeBufferCheckFailed();
+        if (!(off < m_bufSize))
+            safeBufferCheckFailed();
         return m_buf[off];
     }
     std::uint32_t count() const { return m_bufSize; }

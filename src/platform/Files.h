@@ -21,8 +21,8 @@ enum class Disposition {
 struct DirEntry {
     std::string name;  // UTF-8, no directory
     bool isDirectory = false;
-    bool isSymlink = false;  // a link is never walked into
-    bool archive = false;    // POSIX has no archive bit: every regular file has it
+    bool isSymlink = false;        // a link is never walked into
+    bool archive = false;          // POSIX has no archive bit: every regular file has it
     std::int64_t lastWriteMs = 0;  // milliseconds since the Unix epoch, UTC
 };
 

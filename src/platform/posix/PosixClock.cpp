@@ -10,7 +10,8 @@ public:
     bool localTime(LocalTime& out) override {
         time_t now = ::time(nullptr);
         struct tm tm;
-        if (!::localtime_r(&now, &tm)) return false;
+        if (!::localtime_r(&now, &tm))
+            return false;
         out.year = tm.tm_year + 1900;
         out.month = tm.tm_mon + 1;
         out.day = tm.tm_mday;

@@ -15,12 +15,16 @@ namespace platform {
 namespace {
 
 bool equalsIgnoreAsciiCase(const std::string& a, const std::string& b) {
-    if (a.size() != b.size()) return false;
+    if (a.size() != b.size())
+        return false;
     for (size_t i = 0; i < a.size(); ++i) {
         unsigned char x = a[i], y = b[i];
-        if (x >= 'A' && x <= 'Z') x += 32;
-        if (y >= 'A' && y <= 'Z') y += 32;
-        if (x != y) return false;
+        if (x >= 'A' && x <= 'Z')
+            x += 32;
+        if (y >= 'A' && y <= 'Z')
+            y += 32;
+        if (x != y)
+            return false;
     }
     return true;
 }
@@ -34,7 +38,8 @@ bool lexists(const std::string& p) {
 // component that matches nothing ends the search: the rest is kept as given, so new files
 // are created in the case the caller chose.
 std::string resolveCase(const std::string& slashed) {
-    if (slashed.empty() || lexists(slashed)) return slashed;
+    if (slashed.empty() || lexists(slashed))
+        return slashed;
     std::string out;
     size_t pos = 0;
     if (slashed[0] == '/') {
@@ -44,10 +49,12 @@ std::string resolveCase(const std::string& slashed) {
     bool searching = true;
     while (pos <= slashed.size()) {
         size_t next = slashed.find('/', pos);
-        if (next == std::string::npos) next = slashed.size();
+        if (next == std::string::npos)
+            next = slashed.size();
         std::string part = slashed.substr(pos, next - pos);
         pos = next + 1;
-        if (part.empty()) continue;
+        if (part.empty())
+            continue;
         std::string candidate = out.empty() || out.back() == '/' ? out + part : out + "/" + part;
         if (searching && !lexists(candidate) && part != "." && part != "..") {
             std::string dir = out.empty() ? "." : out;
@@ -56,7 +63,7 @@ std::string resolveCase(const std::string& slashed) {
                 while (dirent* e = ::readdir(d)) {
                     if (equalsIgnoreAsciiCase(e->d_name, part)) {
                         candidate = out.empty() || out.back() == '/' ? out + e->d_name
-                                                                    : out + "/" + e->d_name;
+                                                                     : out + "/" + e->d_name;
                         searching = true;
                         break;
                     }
@@ -82,12 +89,19 @@ public:
                     SysError* err) override {
         int flags = O_CLOEXEC;
         switch (access) {
-            case Access::Read: flags |= O_RDONLY; break;
-            case Access::Write: flags |= O_WRONLY; break;
-            case Access::ReadWrite: flags |= O_RDWR; break;
+            case Access::Read:
+                flags |= O_RDONLY;
+                break;
+            case Access::Write:
+                flags |= O_WRONLY;
+                break;
+            case Access::ReadWrite:
+                flags |= O_RDWR;
+                break;
         }
         // Truncation waits until the lock is held, so a refused writer destroys nothing.
-        if (disposition != Disposition::OpenExisting) flags |= O_CREAT;
+        if (disposition != Disposition::OpenExisting)
+            flags |= O_CREAT;
         std::string native = nativePath(path);
         int fd = ::open(native.c_str(), flags, 0644);
         if (fd < 0) {
@@ -134,15 +148,19 @@ public:
         while (total < size) {
             ssize_t n = ::read(static_cast<int>(file), p + total, size - total);
             if (n < 0) {
-                if (errno == EINTR) continue;
-                if (got) *got = total;
+                if (errno == EINTR)
+                    continue;
+                if (got)
+                    *got = total;
                 setError(err, errno);
                 return false;
             }
-            if (n == 0) break;
+            if (n == 0)
+                break;
             total += static_cast<std::uint32_t>(n);
         }
-        if (got) *got = total;
+        if (got)
+            *got = total;
         return true;
     }
 
@@ -152,7 +170,8 @@ public:
         while (total < size) {
             ssize_t n = ::write(static_cast<int>(file), p + total, size - total);
             if (n < 0) {
-                if (errno == EINTR) continue;
+                if (errno == EINTR)
+                    continue;
                 setError(err, errno);
                 return false;
             }
@@ -169,15 +188,19 @@ public:
             ssize_t n = ::pread(static_cast<int>(file), p + total, size - total,
                                 static_cast<off_t>(offset + total));
             if (n < 0) {
-                if (errno == EINTR) continue;
-                if (got) *got = total;
+                if (errno == EINTR)
+                    continue;
+                if (got)
+                    *got = total;
                 setError(err, errno);
                 return false;
             }
-            if (n == 0) break;
+            if (n == 0)
+                break;
             total += static_cast<std::uint32_t>(n);
         }
-        if (got) *got = total;
+        if (got)
+            *got = total;
         return true;
     }
 
@@ -234,7 +257,8 @@ public:
 
     bool fileSize(const std::string& path, std::uint64_t* out) override {
         struct stat st;
-        if (::stat(nativePath(path).c_str(), &st) != 0) return false;
+        if (::stat(nativePath(path).c_str(), &st) != 0)
+            return false;
         *out = static_cast<std::uint64_t>(st.st_size);
         return true;
     }
@@ -297,7 +321,8 @@ public:
         bool ok = true;
         for (;;) {
             ssize_t n = ::read(in, buf, sizeof buf);
-            if (n < 0 && errno == EINTR) continue;
+            if (n < 0 && errno == EINTR)
+                continue;
             if (n <= 0) {
                 if (n < 0) {
                     setError(err, errno);
@@ -329,11 +354,13 @@ public:
         std::string prefix = native.empty() || native.back() == '/' ? native : native + "/";
         while (dirent* e = ::readdir(d)) {
             std::string name = e->d_name;
-            if (name == "." || name == "..") continue;
+            if (name == "." || name == "..")
+                continue;
             DirEntry entry;
             entry.name = name;
             struct stat lst, st;
-            if (::lstat((prefix + name).c_str(), &lst) != 0) continue;
+            if (::lstat((prefix + name).c_str(), &lst) != 0)
+                continue;
             entry.isSymlink = S_ISLNK(lst.st_mode);
             bool resolved = ::stat((prefix + name).c_str(), &st) == 0;
             const struct stat& s = resolved ? st : lst;
@@ -350,7 +377,8 @@ public:
 
     bool lastWriteTime(const std::string& path, std::int64_t* ms) override {
         struct stat st;
-        if (::stat(nativePath(path).c_str(), &st) != 0) return false;
+        if (::stat(nativePath(path).c_str(), &st) != 0)
+            return false;
         *ms = toMs(st.st_mtim);
         return true;
     }

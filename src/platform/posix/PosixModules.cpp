@@ -23,7 +23,8 @@ public:
         return module ? ::dlsym(module, name.c_str()) : nullptr;
     }
     void unload(Handle module) override {
-        if (module) ::dlclose(module);
+        if (module)
+            ::dlclose(module);
     }
 };
 

@@ -15,7 +15,8 @@ public:
     std::string executablePath() override {
         std::string buf(4096, '\0');
         ssize_t n = ::readlink("/proc/self/exe", buf.data(), buf.size() - 1);
-        if (n <= 0) return {};
+        if (n <= 0)
+            return {};
         buf.resize(static_cast<size_t>(n));
         std::replace(buf.begin(), buf.end(), '/', '\\');
         return buf;
@@ -27,13 +28,15 @@ public:
 
     bool environment(const std::string& name, std::string& value) override {
         const char* v = std::getenv(name.c_str());
-        if (!v) return false;
+        if (!v)
+            return false;
         value = v;
         return true;
     }
 
     void debugOutput(const std::string& utf8) override {
-        if (!std::getenv("VELKA2_DEBUG_OUTPUT")) return;
+        if (!std::getenv("VELKA2_DEBUG_OUTPUT"))
+            return;
         ssize_t ignored = ::write(2, utf8.data(), utf8.size());
         (void)ignored;
     }

@@ -1,0 +1,87 @@
+#include <gtest/gtest.h>
+
+#include "StringPrinter.h"
+#include "TempDir.h"
+#include "kernel/FileSystem.h"
+#include "kernel/TextConstants.h"
+#include "platform/Files.h"
+
+TEST(FileSystem, ListFilesWalksSortedAndSkipsVersionControlFolders) {
+    TempDir dir;
+    dir.write("b.pak", "");
+    dir.write("a", "");  // no dot: "*.*" still matches it
+    dir.write("sub/z.pak", "");
+    dir.write("sub/c.txt", "");
+    dir.write(".svn/entries.pak", "");
+    dir.write("x/.svn-base/y.pak", "");
+    dir.write("AssetMgmt_data/q.pak", "");
+    std::filesystem::create_symlink(dir.path() + "/sub", dir.path() + "/link");
+
+    std::vector<String> all;
+    listFiles(dir.prefix(), String(), all, String(), false);
+    EXPECT_EQ(all, (std::vector<String>{"a", "b.pak", "sub\\c.txt", "sub\\z.pak"}));
+
+    std::vector<String> paks;
+    listFiles(dir.prefix(), String(), paks, u".pak", false);
+    EXPECT_EQ(paks, (std::vector<String>{"b.pak", "sub\\z.pak"}));
+
+    std::vector<String> top;
+    listFiles(dir.prefix(), String(), top, String(), true);
+    EXPECT_EQ(top, (std::vector<String>{"a", "b.pak"}));
+
+    std::vector<String> rel;
+    listFiles(dir.prefix(), u"sub", rel, String(), false);
+    EXPECT_EQ(rel, (std::vector<String>{"sub\\c.txt", "sub\\z.pak"}));
+}
+
+TEST(FileSystem, PathsAndFolders) {
+    EXPECT_EQ(resolvePath(u"a.txt"), programDir() + u"..\\..\\Data\\\\a.txt");
+    EXPECT_EQ(resolvePath(u"\\abs\\a.txt"), String(u"\\abs\\a.txt"));
+    EXPECT_EQ(resolvePath(u"C:\\a.txt"), String(u"C:\\a.txt"));
+    EXPECT_TRUE(programDir().endsWith(u"\\"));
+    EXPECT_EQ(directoryOf(u"a\\b/c.pak"), String(u"a\\b/"));
+    EXPECT_EQ(fileNameOf(u"a\\b/c.pak"), String(u"c.pak"));
+
+    TempDir dir;
+    makeDirs(dir.prefix() + u"one\\two\\file.bin", false);
+    EXPECT_TRUE(directoryExists(dir.prefix() + u"one\\two"));
+    EXPECT_FALSE(fileExists(dir.prefix() + u"one\\two\\file.bin"));
+    makeDirs(dir.prefix() + u"three\\four", true);
+    EXPECT_TRUE(directoryExists(dir.prefix() + u"three\\four"));
+
+    dir.write("from.txt", "copy me");
+    EXPECT_TRUE(copyFile(dir.prefix() + u"from.txt", dir.prefix() + u"to.txt", true));
+    EXPECT_FALSE(copyFile(dir.prefix() + u"from.txt", dir.prefix() + u"to.txt", true));
+    EXPECT_TRUE(moveFile(dir.prefix() + u"to.txt", dir.prefix() + u"from.txt"));
+    EXPECT_EQ(dir.read("from.txt"), "copy me");
+    EXPECT_TRUE(deleteFile(dir.prefix() + u"from.txt"));
+    EXPECT_FALSE(deleteFile(dir.prefix() + u"from.txt"));
+}
+
+TEST(FileSystem, DefaultFileSystemOpensResolvedPaths) {
+    IFileSystem* fs = getFileSystem();
+    ASSERT_NE(fs, nullptr);
+    EXPECT_EQ(fs, getFileSystem());
+    TempDir dir;
+    String path = dir.prefix() + u"x.bin";
+    Stream* s = fs->open(path, 1);
+    ASSERT_NE(s, nullptr);
+    EXPECT_TRUE(s->write("12", 2));
+    fs->release(s);
+    EXPECT_TRUE(fs->isFile(path));
+    EXPECT_FALSE(fs->isFile(dir.prefix()));
+    EXPECT_EQ(fs->openRead(dir.prefix() + u"none"), nullptr);
+    fs->release(nullptr);
+}
+
+TEST(Platform, ListDirectoryMarksEveryRegularFileAsArchive) {
+    TempDir dir;
+    dir.write("f", "");
+    std::filesystem::create_directory(dir.path() + "/d");
+    std::vector<platform::DirEntry> entries;
+    ASSERT_TRUE(platform::files().listDirectory(dir.path(), entries, nullptr));
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_TRUE(entries[0].isDirectory);
+    EXPECT_FALSE(entries[0].archive);
+    EXPECT_TRUE(entries[1].archive);
+}
