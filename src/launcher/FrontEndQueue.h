@@ -1,0 +1,32 @@
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <optional>
+
+#include "launcher/FrontEnd.h"
+
+// A FrontEnd that queues everything for a loop on the front end's thread to take.
+class FrontEndQueue : public FrontEnd {
+public:
+    struct Item {
+        bool close = false;
+        uint32_t message = 0;
+        int64_t wParam = 0;
+        int64_t lParam = 0;
+    };
+
+    void post(uint32_t message, int64_t wParam, int64_t lParam) override;
+    void postClose() override;
+    // The next item, waiting at most timeout; nothing when none arrived.
+    std::optional<Item> take(std::chrono::milliseconds timeout);
+
+private:
+    void push(const Item& item);
+
+    std::mutex m_mutex;
+    std::condition_variable m_ready;
+    std::deque<Item> m_items;
+};
