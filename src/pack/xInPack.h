@@ -1,0 +1,42 @@
+#pragma once
+
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "pack/xPack.h"
+#include "pack/xSubStream.h"
+
+// Reads a pack and hands out its entries as streams. For one thread at a time, except
+// xMultiThreadInPak.
+class xInPack : public xPack {
+public:
+    // readWriter is not owned: file-backed readers embed theirs, the updaters hand in a remote
+    // one.
+    explicit xInPack(xPackReadWriter* readWriter) : xPack(readWriter) {}
+
+    // Opens the read-writer read-only on path and reads the header and the directory.
+    bool open(const String& path) override;
+
+    // A new stream over the entry's content, or null when the entry is missing, has an unknown
+    // type, or its record does not check. outName (may be null) receives the entry's name.
+    // A pack closed while idle is reopened first. The pack must outlive the stream.
+    std::unique_ptr<xSubStream> getStream(uint32_t hash, String* outName = nullptr);
+
+    // Idle handling; nothing here, see xMultiThreadInPak.
+    virtual void cleanCache(bool force) {}
+    virtual void markBusy() {}
+
+    const xFileIndex* findIndex(uint32_t hash) const override;
+    void forEachIndex(const std::function<void(const xFileIndex&)>& fn) const override;
+    uint32_t indexCount() const override { return static_cast<uint32_t>(m_index.size()); }
+
+protected:
+    void setDirectory(std::vector<xFileIndex> entries) override;
+    // Opens the read-writer again after an idle close.
+    virtual bool reopen();
+
+private:
+    std::mutex m_reopenLock;
+    std::vector<xFileIndex> m_index;
+};

@@ -1,0 +1,263 @@
+#include "pack/xOutPack.h"
+
+#include <algorithm>
+#include <cstring>
+#include <set>
+#include <vector>
+
+#include "kernel/Log.h"
+#include "pack/NameHash.h"
+
+using namespace pack;
+
+namespace {
+
+bool readExactly(Stream& stream, void* buf, uint32_t size) {
+    uint32_t got = 0;
+    return size == 0 || (stream.read(buf, size, &got) && got == size);
+}
+
+String ansiName(const std::string& raw) {
+    return String::fromAnsi(std::string_view(raw.c_str()));
+}
+
+}  // namespace
+
+bool xOutPack::open(const String& path) {
+    String line = u"open:" + path;
+    if (!m_readWriter->open(path, xPackReadWriter::kReadWrite)) {
+        LogPlainW(line + u" failured");
+        return false;
+    }
+    m_path = path;
+    m_head = xPakHead();
+    m_dirty = false;
+    setDirectory({});
+    if (readDirectory()) {
+        line +=
+            String::format(u" count=%d xor=%x calc=%x", m_head.count, m_head.xorCode, calcXor());
+        LogPlainW(line);
+        return true;
+    }
+    m_head = xPakHead::makeEmpty();
+    setDirectory({});
+    bool ok = writeHead(true, line);
+    LogPlainW(line);
+    return ok;
+}
+
+void xOutPack::close() {
+    if (m_dirty) {
+        writeHead(false);
+        m_dirty = false;
+    }
+    m_readWriter->close();
+}
+
+bool xOutPack::flush() {
+    bool ok = true;
+    if (m_dirty) {
+        ok = writeHead(false);
+        m_dirty = !ok;
+    }
+    return ok && m_readWriter->sync();
+}
+
+void xOutPack::setDirectory(std::vector<xFileIndex> entries) {
+    m_dir.clear();
+    m_holes.clear();
+    for (const xFileIndex& fi : entries) insert(fi);
+}
+
+void xOutPack::insert(const xFileIndex& fi) {
+    m_dir.emplace(fi.hash, fi);
+    m_holes.addRecord(fi.offset, fi.size);
+}
+
+void xOutPack::updateCount() {
+    m_head.count = static_cast<uint16_t>(m_dir.size());
+}
+
+const xFileIndex* xOutPack::findIndex(uint32_t hash) const {
+    auto it = m_dir.find(hash);
+    return it == m_dir.end() ? nullptr : &it->second;
+}
+
+void xOutPack::forEachIndex(const std::function<void(const xFileIndex&)>& fn) const {
+    for (const auto& [hash, fi] : m_dir) fn(fi);
+}
+
+bool xOutPack::writeHead(bool wholeIndex) {
+    String line;
+    bool ok = writeHead(wholeIndex, line);
+    LogPlainW(line);
+    return ok;
+}
+
+bool xOutPack::writeHead(bool wholeIndex, String& line) {
+    bool sought = m_readWriter->seek(0);
+    updateCount();
+    line += String::format(u" name=%s count=%d write pack head before=%x", m_readWriter->getName(),
+                           m_head.count, m_head.xorCode);
+    m_head.xorCode = calcXor();
+    line += String::format(u" after=%x", m_head.xorCode);
+    if (!sought)
+        return false;
+    // The header and the directory go out in one write.
+    const size_t dirBytes = wholeIndex ? kIndexAreaSize : size_t{m_head.count} * kIndexEntrySize;
+    std::vector<uint8_t> bytes(kHeadSize + dirBytes, 0);
+    m_head.encode(bytes.data());
+    uint8_t* slot = bytes.data() + kHeadSize;
+    for (const auto& [hash, fi] : m_dir) {
+        fi.encode(slot);
+        slot += kIndexEntrySize;
+    }
+    return m_readWriter->write(bytes.data(), static_cast<uint32_t>(bytes.size()));
+}
+
+uint64_t xOutPack::allocate(uint32_t newSize, uint32_t end, uint32_t oldSize, uint32_t oldOffset,
+                            bool reuse) const {
+    // A record shared with another entry (a damaged directory) is never rewritten in place.
+    if (newSize <= oldSize && m_holes.isConsistent())
+        return oldOffset;
+    const uint64_t used = end > kDataStart ? end - kDataStart : 0;
+    // Appending never lands inside a record, even when the header's end is too small.
+    const uint64_t append = std::max(used, m_holes.usedEnd());
+    if (!reuse)
+        return append;
+    return m_holes.bestFit(newSize, used).value_or(append);
+}
+
+bool xOutPack::place(const xFileIndex& fi, uint64_t& offset, String& line) {
+    const xFileIndex* old = findIndex(fi.hash);
+    if (!old && m_dir.size() + 1 >= kMaxIndexCount) {
+        line += String::format(u" pack full count:%d", static_cast<uint32_t>(m_dir.size()));
+        return false;
+    }
+    uint32_t oldSize = 0, oldOffset = 0;
+    if (old) {
+        oldSize = old->size;
+        oldOffset = old->offset;
+        remove(fi.hash);
+    }
+    offset = allocate(fi.size, m_head.end, oldSize, oldOffset, reuseHoles());
+    if (kDataStart + offset + fi.size > kMaxPackSize) {
+        line += String::format(u" at:%llu size:%d beyond 4GiB", offset, fi.size);
+        return false;
+    }
+    return true;
+}
+
+bool xOutPack::addFileData(const xFileIndex& fi, Stream& src) {
+    String line;
+    uint8_t raw[kSubHeadSize];
+    uint64_t offset = 0;
+    if (!place(fi, offset, line)) {
+        LogPlainW(u"pack:" + m_path + u" add filedata" + line);
+        return false;
+    }
+    if (!src.seek(0) || !readExactly(src, raw, kSubHeadSize)) {
+        LogPlainW(u"read subhead failured");
+        return false;
+    }
+    const SubHead head = SubHead::decode(raw);
+    std::string name(head.nameLen, '\0');
+    if (!readExactly(src, name.data(), head.nameLen)) {
+        LogPlainW(u"read sub filename failured");
+        return false;
+    }
+    line = u"pack:" + m_path + u" add filedata" + u" write sub file:" + ansiName(name) +
+           String::format(
+               u" at:%llu now:%llu size:%d file_zipsize:%d file_unzipsize:%d "
+               u"file_usesize:%llu",
+               offset, getSize(), fi.size, head.zipSize, head.unzipSize, head.recordSize());
+    if (head.recordSize() != fi.size) {
+        LogPlainW(line + u" record size mismatch");
+        return false;
+    }
+    if (!m_readWriter->seek(kDataStart + offset)) {
+        LogPlainW(line + u"set position failured");
+        return false;
+    }
+    if (!src.seek(0) || !m_readWriter->copyFrom(src, fi.size)) {
+        LogPlainW(line + u"write block failured");
+        return false;
+    }
+    xFileIndex entry = fi;
+    entry.offset = static_cast<uint32_t>(offset);
+    insert(entry);
+    updateCount();
+    m_head.end = static_cast<uint32_t>(std::min<uint64_t>(getSize(), kMaxPackSize));
+    m_dirty = true;
+    line += String::format(u" offset:%llu count:%d end:%d", offset, m_head.count, m_head.end);
+    LogPlainW(line + u"write header succeed");
+    return true;
+}
+
+bool xOutPack::copySubFile(const xFileIndex& fi, xPack& from) {
+    if (fi.hash == kRemoveListHash)
+        return false;
+    String line;
+    uint64_t offset = 0;
+    if (!place(fi, offset, line)) {
+        LogPlainW(u"pack:" + m_path + u" copy subfile" + line);
+        return false;
+    }
+    if (!m_readWriter->seek(kDataStart + offset))
+        return false;
+    uint8_t raw[kSubHeadSize];
+    SubHead head;
+    std::string name;
+    bool ok = from.read(raw, fi.recordPos(), kSubHeadSize);
+    if (ok) {
+        head = SubHead::decode(raw);
+        name.assign(head.nameLen, '\0');
+        ok = head.recordSize() == fi.size &&
+             from.read(name.data(), fi.recordPos() + kSubHeadSize, head.nameLen) &&
+             from.readRecord(fi, *m_readWriter);
+    }
+    LogPlainW(u"pack:" + m_path + u" copy subfile:" + ansiName(name) +
+              String::format(u" hash:%x crc:%x size:%d offset:%d write_position:%llu "
+                             u"file_zipsize:%d file_unzipsize:%d file_usesize:%llu return:%d",
+                             fi.hash, fi.crc, fi.size, fi.offset, offset, head.zipSize,
+                             head.unzipSize, head.recordSize(), ok ? 1 : 0));
+    if (!ok)
+        return false;
+    xFileIndex entry = fi;
+    entry.offset = static_cast<uint32_t>(offset);
+    insert(entry);
+    updateCount();
+    m_head.end = static_cast<uint32_t>(std::min<uint64_t>(getSize(), kMaxPackSize));
+    m_dirty = true;
+    return true;
+}
+
+bool xOutPack::remove(uint32_t hash) {
+    String line = String::format(u"pack:%s count:%d remove:%x", m_path,
+                                 static_cast<uint32_t>(m_dir.size()), hash);
+    for (auto it = m_dir.find(hash); it != m_dir.end(); it = m_dir.find(hash)) {
+        // The directory is kept sorted, so the entry that takes the freed slot is the last.
+        auto last = std::prev(m_dir.end());
+        xFileIndex shown = last->second;
+        if (last == it)
+            shown = {0, 0, 0, 0, it->second.type};
+        m_holes.removeRecord(it->second.offset, it->second.size);
+        m_dir.erase(it);
+        line += String::format(u" hash:%x crc:%x size:%d zip:%d offset:%x", shown.hash, shown.crc,
+                               shown.size, shown.type, shown.offset);
+    }
+    updateCount();
+    line += String::format(u" lastCount:%d", m_head.count);
+    m_dirty = true;
+    LogPlainW(line);
+    return true;
+}
+
+void xOutPack::removeDuplicates() {
+    std::set<uint32_t> seen, duplicates;
+    for (const auto& [hash, fi] : m_dir) {
+        if (hash != 0 && !seen.insert(hash).second)
+            duplicates.insert(hash);
+    }
+    for (uint32_t hash : duplicates) remove(hash);
+}
