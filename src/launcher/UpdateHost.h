@@ -1,0 +1,34 @@
+#pragma once
+
+#include <cstdint>
+
+#include "kernel/String.h"
+
+class FrontEnd;
+
+// What the update engine's worker threads report to the main logic, which implements it.
+// Every operation may be called from any thread; none blocks for long.
+class UpdateHost {
+public:
+    virtual ~UpdateHost() = default;
+
+    // state 6, progress 0, the text shown, no speed.
+    virtual void SetError(const String& text) = 0;
+    virtual void SetState(int32_t state) = 0;
+    // progress, status text and whether the speed is shown, together under one lock.
+    virtual void SetProgress(int32_t progress, const String& text, bool showSpeed) = 0;
+    // [server] zonetype: the preferred server-list source.
+    virtual int32_t GetZoneType() = 0;
+    // Bytes received, for the speed display.
+    virtual void AddDownloadedBytes(uint64_t bytes) = 0;
+    // Something of this update failed for good (a pack that could not be opened, a record
+    // or file that could not be written): the update must not be reported as a success.
+    virtual void MarkUpdateIncomplete(const String& reason) = 0;
+    virtual void SetSelfUpdatePending() = 0;
+    // Every queued download was written or given up.
+    virtual void OnUpdateFinished() = 0;
+    // The compaction of the chosen pack ended (however it ended).
+    virtual void OnRepairFinished() = 0;
+    // Where window messages go; null before a front end is attached.
+    virtual FrontEnd* GetFrontEnd() = 0;
+};
