@@ -1,0 +1,37 @@
+#include "launcher/update/DamagedPackSet.h"
+
+String DamagedPackSet::KeyFor(const String& packPath) {
+    String key = packPath.toLower();
+    key.replace(u'/', u'\\');
+    size_t data = key.rfind(u"data\\");
+    // The part after the last "data\" folder; a bare name stays as it is.
+    if (data != String::npos && (data == 0 || key[data - 1] == u'\\'))
+        key = key.substr(data + 5);
+    return key;
+}
+
+void DamagedPackSet::Add(const String& packPath, const IndexTriple& entry) {
+    std::lock_guard<std::mutex> guard(m_mutex);
+    auto& entries = m_packs[KeyFor(packPath)];
+    for (const auto& e : entries) {
+        if (e == entry)
+            return;
+    }
+    entries.push_back(entry);
+}
+
+bool DamagedPackSet::Contains(const String& packPath) const {
+    std::lock_guard<std::mutex> guard(m_mutex);
+    return m_packs.count(KeyFor(packPath)) != 0;
+}
+
+std::vector<IndexTriple> DamagedPackSet::Entries(const String& packPath) const {
+    std::lock_guard<std::mutex> guard(m_mutex);
+    auto it = m_packs.find(KeyFor(packPath));
+    return it == m_packs.end() ? std::vector<IndexTriple>() : it->second;
+}
+
+void DamagedPackSet::Clear() {
+    std::lock_guard<std::mutex> guard(m_mutex);
+    m_packs.clear();
+}

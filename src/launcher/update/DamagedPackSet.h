@@ -1,0 +1,26 @@
+#pragma once
+
+#include <mutex>
+#include <unordered_map>
+#include <vector>
+
+#include "kernel/String.h"
+#include "pack/xFileIndex.h"
+
+// The entries that the local resource check found damaged, by pack. Filled by the check,
+// read by the pack updaters on the update thread; kept for the whole run.
+class DamagedPackSet {
+public:
+    // The key of a pack: its path relative to "data\", lower case, "\" separators. Accepts
+    // a path with or without a leading "data\" or installation folder.
+    static String KeyFor(const String& packPath);
+
+    void Add(const String& packPath, const IndexTriple& entry);
+    bool Contains(const String& packPath) const;
+    std::vector<IndexTriple> Entries(const String& packPath) const;
+    void Clear();
+
+private:
+    mutable std::mutex m_mutex;
+    std::unordered_map<String, std::vector<IndexTriple>> m_packs;
+};

@@ -1,0 +1,12 @@
+#pragma once
+
+#include <cstdint>
+
+#include "kernel/String.h"
+
+// One file of the patch file list.
+struct FileEntry {
+    String path;        // lower case, "\" separators, relative to the installation
+    uint32_t code = 0;  // the expected header checksum of the pack
+    uint32_t size = 0;  // the file's size on the patch server
+};

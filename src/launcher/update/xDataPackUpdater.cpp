@@ -1,0 +1,77 @@
+#include "launcher/update/xDataPackUpdater.h"
+
+#include "kernel/FileSystem.h"
+#include "kernel/Log.h"
+#include "launcher/UpdateHost.h"
+#include "launcher/update/DamagedPackSet.h"
+#include "pack/Crc32.h"
+#include "pack/PackFormat.h"
+
+bool xDataPackUpdater::IsUpToDate() {
+    bool sound = m_localPack.checkAll();
+    if (!sound) {
+        LogErrorW(u" name=%s count=%u code=%x localcode=%x localcalc=%x", m_path,
+                  m_localPack.indexCount(), m_code, m_localPack.getHead().xorCode,
+                  m_localPack.calcXor());
+        dropBrokenRecords();
+        m_localPack.markDirty();
+    }
+    if (m_context.damaged.Contains(m_path))
+        return false;
+    return sound && m_localPack.getHead().xorCode == m_code;
+}
+
+void xDataPackUpdater::dropBrokenRecords() {
+    std::vector<uint32_t> broken;
+    uint64_t total = m_localPack.getSize();
+    m_localPack.forEachIndex([&](const xFileIndex& fi) {
+        uint8_t raw[pack::kSubHeadSize];
+        if (fi.recordPos() + fi.size > total ||
+            !m_localPack.read(raw, fi.recordPos(), sizeof raw) ||
+            SubHead::decode(raw).recordSize() != fi.size) {
+            broken.push_back(fi.hash);
+        }
+    });
+    for (uint32_t hash : broken) m_localPack.remove(hash);
+}
+
+void xDataPackUpdater::analyseNeeds() {
+    std::vector<IndexTriple> needed, localOnly;
+    m_remotePack.compareIndex(&m_localPack, needed, localOnly);
+    for (const IndexTriple& t : localOnly) m_localPack.remove(t.hash);
+    uint64_t total = 0;
+    for (const IndexTriple& t : needed) {
+        const xFileIndex* fi = m_remotePack.findIndex(t.hash);
+        if (!fi)
+            continue;
+        total += fi->size;
+        queue(*fi);
+    }
+    queueDamaged(&total);
+    if (m_needCount != 0) {
+        LogInfoW(u"pack:%s count:%u need update:%u files size:%llu", m_remote.getName(),
+                 m_remotePack.indexCount(), m_needCount, total);
+    }
+    LogInfoW(u"%s nCount=%d fNeedUpdate=%llu", m_path, m_needCount, total);
+}
+
+bool xDataPackUpdater::verrifyZipStream(Stream& record, const SubHead& head, const xFileIndex& fi) {
+    uint32_t crc = Crc32Stream(&record, head.zipSize, pack::kCrcStart);
+    if (crc != fi.crc) {
+        LogErrorW(u"xOutpack::verrifyZipStream()crc=%x != fi.crc=%x failured", crc, fi.crc);
+        return false;
+    }
+    return true;
+}
+
+bool xDataPackUpdater::write(Stream& record, const xFileIndex& fi) {
+    bool ok = m_localPack.addFileData(fi, record);
+    if (!ok)
+        m_context.host.MarkUpdateIncomplete(u"record not stored in " + m_path);
+    if (++m_written == m_needCount) {
+        m_remotePack.close();
+        m_localPack.close();
+        m_remote.close();
+    }
+    return ok;
+}

@@ -1,0 +1,205 @@
+#include "launcher/update/xPackUpdater.h"
+
+#include <algorithm>
+#include <unordered_set>
+
+#include "kernel/FileSystem.h"
+#include "kernel/Log.h"
+#include "kernel/MemoryBlocksStream.h"
+#include "launcher/Paths.h"
+#include "launcher/UpdateHost.h"
+#include "launcher/update/DamagedPackSet.h"
+#include "launcher/update/RequestKeySource.h"
+#include "launcher/update/xTaskManager.h"
+#include "net/DownloadSink.h"
+#include "net/IFileDownload.h"
+#include "pack/Crc32.h"
+#include "pack/PackFormat.h"
+
+namespace {
+constexpr int kMaxHeaderSwitches = 5;
+}
+
+xPackUpdater::xPackUpdater(const UpdateContext& context, xPackReadWriter& localReadWriter)
+    : m_context(context),
+      m_remote(context.keys),
+      m_remotePack(&m_remote),
+      m_localPack(&localReadWriter) {}
+
+xPackUpdater::~xPackUpdater() = default;
+
+void xPackUpdater::closePacks() {
+    m_remotePack.close();
+    // Closing writes the local header and directory, so a pack whose last records never
+    // arrived is still left sound.
+    if (m_localPack.getReadWriter()->isOpen())
+        m_localPack.close();
+    m_remote.close();
+}
+
+String xPackUpdater::localPath() const {
+    String rel = m_path;
+    rel.replace(u'/', u'\\');
+    return ExeDir() + rel;
+}
+
+void xPackUpdater::SetEntry(const String& path) {
+    m_path = path;
+    if (m_path.endsWith(u".pak")) {
+        if (m_localPack.open(localPath())) {
+            m_localPack.removeDuplicates();
+        } else {
+            LogErrorW(u"open local pack %s failured", localPath());
+        }
+    }
+}
+
+bool xPackUpdater::SetupRemote(const String& baseUrl, const String& backupText, uint16_t port) {
+    return m_remote.Setup(baseUrl, backupText, port, m_patchDir, m_size);
+}
+
+bool xPackUpdater::openRemote() {
+    if (!m_remotePack.open(m_path)) {
+        LogErrorW(u"open:%s%s failured", m_patchDir, m_path);
+        return false;
+    }
+    // The directory of a pack from the network is untrusted: every number is checked before
+    // an entry is queued or a record is read at its offset.
+    auto trusted = [&] {
+        const xPakHead& head = m_remotePack.getHead();
+        if (head.xorCode != m_code || m_remotePack.calcXor() != head.xorCode ||
+            m_remotePack.indexCount() != head.count) {
+            return false;
+        }
+        std::unordered_set<uint32_t> hashes;
+        bool sound = true;
+        m_remotePack.forEachIndex([&](const xFileIndex& fi) {
+            if (!hashes.insert(fi.hash).second || fi.size < pack::kSubHeadSize ||
+                fi.recordPos() + fi.size > m_size) {
+                sound = false;
+            }
+        });
+        return sound;
+    };
+    AutoSwitchDownload& downloader = m_remote.downloader();
+    for (int attempt = 0; !trusted(); ++attempt) {
+        if (attempt == kMaxHeaderSwitches) {
+            LogErrorW(u"file head of %s\\%s still differs from the list", m_patchDir, m_path);
+            m_context.host.MarkUpdateIncomplete(u"remote pack does not match the list: " + m_path);
+            return false;
+        }
+        LogErrorW(u"file head of %s\\%s error", m_patchDir, m_path);
+        downloader.Close();
+        if (downloader.GetAutoSwitch())
+            downloader.SwitchToNextAddress();
+        if (!m_remotePack.open(m_path)) {
+            LogErrorW(u"open:%s%s failured", m_patchDir, m_path);
+            m_context.host.MarkUpdateIncomplete(u"remote pack cannot be opened: " + m_path);
+            return false;
+        }
+    }
+    return true;
+}
+
+void xPackUpdater::Analyse() {
+    m_needCount = 0;
+    m_queued.clear();
+    if (!openRemote())
+        return;
+    if (!initNames()) {
+        LogErrorW(u"init name file of:%s%s failured", m_patchDir, m_path);
+        m_context.host.MarkUpdateIncomplete(u"names unreadable: " + m_path);
+        return;
+    }
+    analyseNeeds();
+}
+
+void xPackUpdater::queue(const xFileIndex& fi) {
+    LogInfoW(u"%s need update hash:%x crc:%x size:%u", m_path, fi.hash, fi.crc, fi.size);
+    m_context.tasks.AddDownload(this, fi.triple());
+    m_queued.push_back(fi.hash);
+    ++m_needCount;
+}
+
+void xPackUpdater::queueDamaged(uint64_t* totalBytes) {
+    for (const IndexTriple& damaged : m_context.damaged.Entries(m_path)) {
+        const xFileIndex* fi = m_remotePack.findIndex(damaged.hash);
+        if (!fi) {
+            LogInfoW(u"%s damaged hash:%x is no longer on the server", m_path, damaged.hash);
+            continue;
+        }
+        if (std::find(m_queued.begin(), m_queued.end(), fi->hash) != m_queued.end())
+            continue;
+        if (totalBytes)
+            *totalBytes += fi->size;
+        queue(*fi);
+    }
+}
+
+uint32_t xPackUpdater::downloadRecord(const xFileIndex* fi, Stream& target,
+                                      IFileDownload& downloader) {
+    if (!fi || fi->size == 0)
+        return 0;
+    String request =
+        String::format(u"%s/%s?%08x", m_patchDir, m_path, m_context.keys.RequestKey(m_path));
+    request.replace(u'\\', u'/');
+    LogInfoW(u"download block:%s hash:%x crc:%x offset:%u size:%u", request, fi->hash, fi->crc,
+             fi->offset, fi->size);
+    uint64_t pos = fi->recordPos();
+    if (pos > UINT32_MAX) {
+        LogErrorW(u" ret:%d", -1);
+        return 0;
+    }
+    if (!downloader.DownloadRange(request, static_cast<uint32_t>(pos), fi->size, appendToStream,
+                                  &target) ||
+        target.size() != fi->size) {
+        LogErrorW(u" ret:%d", -1);
+        return 0;
+    }
+    LogInfoW(u" ret:%u", fi->size);
+    m_context.host.AddDownloadedBytes(fi->size);
+    return fi->size;
+}
+
+bool xPackUpdater::verifyRecord(Stream& record, const xFileIndex& fi) {
+    if (record.size() != fi.size) {
+        LogErrorW(u"record of hash:%x has %llu bytes, not %u", fi.hash, record.size(), fi.size);
+        return false;
+    }
+    uint8_t raw[pack::kSubHeadSize];
+    uint32_t got = 0;
+    if (!record.seek(0) || !record.read(raw, pack::kSubHeadSize, &got) ||
+        got != pack::kSubHeadSize) {
+        LogErrorA("read subhead error");
+        return false;
+    }
+    SubHead head = SubHead::decode(raw);
+    std::string name(head.nameLen, '\0');
+    if (head.nameLen && (!record.read(name.data(), head.nameLen, &got) || got != head.nameLen)) {
+        LogErrorA("read filename error");
+        return false;
+    }
+    LogInfoW(u"xOutpack::verify()namesize=%d name %s", head.nameLen, String::fromAnsi(name));
+    if (head.recordSize() != fi.size) {
+        LogErrorW(u"useSize=%llu != fi.size=%u", head.recordSize(), fi.size);
+        return false;
+    }
+    switch (fi.type) {
+        case pack::kTypeCompressed:
+            return verrifyZipStream(record, head, fi);
+        case pack::kTypeStored: {
+            if (head.zipSize != head.unzipSize)
+                return false;
+            uint32_t crc = Crc32Stream(&record, head.zipSize, pack::kCrcStart);
+            if (crc != fi.crc) {
+                LogErrorW(u" UnZipStream crc=%x != fi.crc=%x", crc, fi.crc);
+                return false;
+            }
+            return true;
+        }
+        case pack::kTypeEmpty:
+            return true;
+        default:
+            return false;
+    }
+}

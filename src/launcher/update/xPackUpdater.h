@@ -1,0 +1,80 @@
+#pragma once
+
+#include <memory>
+
+#include "launcher/update/UpdateContext.h"
+#include "launcher/update/xRemoteReader.h"
+#include "pack/SubHead.h"
+#include "pack/xInPack.h"
+#include "pack/xOutPack.h"
+
+class IFileDownload;
+
+// Brings one file of the patch file list up to date: compares the local copy with the pack
+// on the patch server, queues one download per entry that differs, checks each downloaded
+// record and stores it. Analyse runs on the update thread; downloadRecord and verifyRecord
+// on a download thread (with that thread's own downloader); write on the write thread.
+class xPackUpdater {
+public:
+    // localReadWriter carries the local pack's bytes; it belongs to the subclass.
+    xPackUpdater(const UpdateContext& context, xPackReadWriter& localReadWriter);
+    virtual ~xPackUpdater();
+    xPackUpdater(const xPackUpdater&) = delete;
+    xPackUpdater& operator=(const xPackUpdater&) = delete;
+
+    // Stores the list path; a ".pak" opens (or creates) the local pack below the installation.
+    void SetEntry(const String& path);
+    void SetPatchDir(const String& dir) { m_patchDir = dir; }
+    void SetSize(uint32_t size) { m_size = size; }
+    void SetCode(uint32_t code) { m_code = code; }
+    // Points the remote reader at the patch server.
+    bool SetupRemote(const String& baseUrl, const String& backupText, uint16_t port);
+
+    virtual bool initNames() { return true; }
+    virtual bool IsUpToDate() { return false; }
+    // Opens and checks the remote pack, reads its names, and queues what differs.
+    void Analyse();
+
+    // Fetches the record of fi into target with the given downloader; the bytes fetched, or 0.
+    uint32_t downloadRecord(const xFileIndex* fi, Stream& target, IFileDownload& downloader);
+    // Checks a downloaded record against its directory entry.
+    bool verifyRecord(Stream& record, const xFileIndex& fi);
+    // Stores one checked record. False when it could not be stored.
+    virtual bool write(Stream& record, const xFileIndex& fi) = 0;
+
+    xInPack& remotePack() { return m_remotePack; }
+    xRemoteReader& remoteReader() { return m_remote; }
+    const String& path() const { return m_path; }
+    uint32_t needCount() const { return m_needCount; }
+    uint32_t code() const { return m_code; }
+
+protected:
+    virtual void analyseNeeds() = 0;
+    virtual bool verrifyZipStream(Stream& record, const SubHead& head, const xFileIndex& fi) {
+        return false;
+    }
+    // Queues the download of a remote entry and counts it.
+    void queue(const xFileIndex& fi);
+    // Queues the entries the local check found damaged in this pack; a damaged entry that the
+    // server no longer has is skipped, one already queued is not queued twice.
+    void queueDamaged(uint64_t* totalBytes);
+    // Opens the remote pack and checks its directory, switching addresses while its header
+    // does not match the list.
+    bool openRemote();
+    // The installation path of the local file ("\" separators).
+    String localPath() const;
+    // Closes both packs (the local one writes its header and directory). Every subclass calls
+    // it from its destructor, while the local read-writer it owns still exists.
+    void closePacks();
+
+    const UpdateContext& m_context;
+    String m_patchDir;
+    String m_path;
+    uint32_t m_size = 0;
+    uint32_t m_code = 0;
+    xRemoteReader m_remote;
+    xInPack m_remotePack;
+    xOutPack m_localPack;
+    uint32_t m_needCount = 0;
+    std::vector<uint32_t> m_queued;  // hashes queued by the last analysis
+};

@@ -1,0 +1,103 @@
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+
+#include "kernel/MemoryBlocksStream.h"
+#include "kernel/ThreadPool.h"
+#include "net/AutoSwitchDownload.h"
+#include "pack/xFileIndex.h"
+
+class UpdateHost;
+class xPackUpdater;
+
+// Carries out what the updaters decided: downloads entry records on four download threads
+// (one per slot, each with its own connection), checks them, and stores them on one write
+// thread, which also runs the pack compaction. Downloads pause while more than 128 MiB wait
+// for the writer and go on once less than 64 MiB do.
+//
+// Life of one update: Reset and SetupSlots while idle, AddDownload from the update thread,
+// then Start. The end of the update (every queued byte written or given up) is reported
+// once, on whichever thread finishes the last entry.
+class xTaskManager {
+public:
+    static constexpr int kSlotCount = 4;
+    static constexpr int kMaxAttempts = 6;
+    static constexpr int64_t kPauseAbove = 134217728;  // 128 MiB
+    static constexpr int64_t kResumeBelow = 67108864;  // 64 MiB
+
+    struct DownloadSlot {
+        std::atomic<uint64_t> queuedBytes{0};
+        ThreadPool pool{u"DownloadThreadPool"};
+        AutoSwitchDownload downloader;
+        xTaskManager* manager = nullptr;
+    };
+
+    class DownloadTask;
+    class WriteTask;
+    class RepairTask;
+
+    explicit xTaskManager(UpdateHost& host);
+    ~xTaskManager();
+    xTaskManager(const xTaskManager&) = delete;
+    xTaskManager& operator=(const xTaskManager&) = delete;
+
+    // Readies the manager for a new update while idle: pools stopped (queued tasks dropped,
+    // new ones held until Start), counters zeroed, the end report re-armed.
+    void Reset();
+    // Points every slot's connection at the patch server and connects it.
+    void SetupSlots(const String& primary, const String& backupText, uint16_t port);
+    // Queues the download of one entry on the slot with the fewest queued bytes.
+    void AddDownload(xPackUpdater* updater, const IndexTriple& entry);
+    // Starts the four download threads and the write thread; reports the end at once when
+    // nothing was queued.
+    void Start();
+    // Queues the compaction of a pack on the write thread; the host hears OnRepairFinished
+    // when it ends, however it ends.
+    void AddRepair(const String& packPath);
+    void AddRepairTotal(uint64_t bytes) { m_repairTotal += bytes; }
+    // Stops everything: running downloads are aborted, a paused download thread is woken, and
+    // the pools are joined. The updaters may be released afterwards.
+    void Shutdown();
+
+    uint64_t totalBytes() const { return m_totalBytes; }
+    uint64_t writtenBytes() const { return m_writtenBytes; }
+    uint64_t failedBytes() const { return m_failedBytes; }
+    uint64_t repairTotal() const { return m_repairTotal; }
+    uint64_t repairDone() const { return m_repairDone; }
+    int64_t pendingWriteBytes() const { return m_pendingWriteBytes; }
+    DownloadSlot& slot(int index) { return m_slots[index]; }
+    bool stopping() const { return m_stopping; }
+
+    // The status texts of the two progress reports, for a given count and total.
+    static void DescribeProgress(uint64_t done, uint64_t total, const char16_t* megabytesFormat,
+                                 const char16_t* bytesFormat, int32_t& percent, String& text,
+                                 bool& any);
+
+private:
+    void queueDownload(xPackUpdater* updater, const IndexTriple& entry, uint32_t attempt,
+                       DownloadSlot& slot);
+    // After an entry was written or given up: the end of the update, or a progress report.
+    void entryDone();
+    void reportDownloadProgress();
+    void reportRepairProgress();
+    void waitForWriter();
+    void writerProgressed();
+
+    UpdateHost& m_host;
+    std::array<DownloadSlot, kSlotCount> m_slots;
+    ThreadPool m_writePool{u"write"};
+    std::atomic<uint64_t> m_totalBytes{0};
+    std::atomic<uint64_t> m_writtenBytes{0};
+    std::atomic<uint64_t> m_failedBytes{0};
+    std::atomic<uint64_t> m_repairTotal{0};
+    std::atomic<uint64_t> m_repairDone{0};
+    std::atomic<int64_t> m_pendingWriteBytes{0};
+    std::atomic<bool> m_finished{false};
+    std::atomic<bool> m_stopping{false};
+    std::mutex m_pauseMutex;
+    std::condition_variable m_pauseWake;
+};

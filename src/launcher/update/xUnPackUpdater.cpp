@@ -1,0 +1,210 @@
+#include "launcher/update/xUnPackUpdater.h"
+
+#include <zlib.h>
+
+#include "kernel/FileSystem.h"
+#include "kernel/Log.h"
+#include "kernel/WinStream.h"
+#include "launcher/Paths.h"
+#include "launcher/UpdateHost.h"
+#include "pack/Crc32.h"
+#include "pack/PackFormat.h"
+#include "platform/Files.h"
+
+namespace {
+
+uint32_t fileChecksum(const String& path) {
+    WinStream file;
+    if (!file.open(path, WinStream::kRead))
+        return 0;
+    return Crc32Stream(&file, 0xFFFFFFFF, pack::kCrcStart);
+}
+
+// Content that the system runs as a program gets the execute bit.
+bool looksExecutable(const std::string& content) {
+    return content.starts_with("#!") || content.starts_with(
+                                            "\x7f"
+                                            "ELF");
+}
+
+// Reads the payload of a record positioned after its name and yields the content.
+bool readContent(Stream& record, const SubHead& head, uint8_t type, std::string& out) {
+    if (type == pack::kTypeEmpty) {
+        out.clear();
+        return true;
+    }
+    std::string payload(head.zipSize, '\0');
+    uint32_t got = 0;
+    if (head.zipSize && (!record.read(payload.data(), head.zipSize, &got) || got != head.zipSize)) {
+        return false;
+    }
+    if (type == pack::kTypeStored) {
+        if (head.zipSize != head.unzipSize)
+            return false;
+        out = std::move(payload);
+        return true;
+    }
+    if (type != pack::kTypeCompressed)
+        return false;
+    // The sizes come from the network: no allocation beyond what the payload can inflate to.
+    uint64_t limit =
+        std::min<uint64_t>(pack::kMaxContentSize, uint64_t{head.zipSize} * pack::kMaxInflateRatio);
+    if (head.unzipSize > limit)
+        return false;
+    out.assign(head.unzipSize, '\0');
+    uLongf length = head.unzipSize;
+    int rc = ::uncompress(reinterpret_cast<Bytef*>(out.data()), &length,
+                          reinterpret_cast<const Bytef*>(payload.data()), head.zipSize);
+    return rc == Z_OK && length == head.unzipSize;
+}
+
+// Writes content to a temporary file beside target and renames it into place, so that a
+// crash never leaves a torn file.
+bool replaceFile(const String& target, const String& permissionsFrom, const std::string& content) {
+    String temp = target + u".part";
+    WinStream file;
+    bool ok =
+        file.open(temp, WinStream::kWrite) &&
+        (content.empty() || file.write(content.data(), static_cast<uint32_t>(content.size()))) &&
+        file.flush();
+    ok = file.close() && ok;
+    if (ok && !permissionsFrom.empty()) {
+        platform::files().copyPermissions(permissionsFrom.toUtf8(), temp.toUtf8());
+    }
+    if (ok && looksExecutable(content))
+        platform::files().makeExecutable(temp.toUtf8());
+    if (!ok || !moveFile(temp, target)) {
+        deleteFile(temp);
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool xUnPackUpdater::IsSafeName(const String& name) {
+    if (name.empty() || name[0] == u'\\' || name[0] == u'/' || name.contains(u":"))
+        return false;
+    String slashed = name;
+    slashed.replace(u'/', u'\\');
+    for (const String& part : slashed.split(u'\\')) {
+        if (part == u"..")
+            return false;
+    }
+    return true;
+}
+
+bool xUnPackUpdater::initNames() {
+    return m_names.init(m_remotePack);
+}
+
+String xUnPackUpdater::targetFor(uint32_t hash) {
+    String name;
+    if (!m_names.getName(hash, name))
+        return String();
+    if (!IsSafeName(name)) {
+        LogErrorW(u"unsafe name in %s skipped: %s", m_path, name);
+        return String();
+    }
+    name.replace(u'/', u'\\');
+    return ExeDir() + name;
+}
+
+bool xUnPackUpdater::isNeedUpdate(uint32_t hash, uint32_t crc) {
+    String local = targetFor(hash);
+    if (local.empty()) {
+        LogErrorA("isNeedUpdate(hash=%x,crc=%x) get name fail", hash, crc);
+        return false;
+    }
+    if (fileExists(local)) {
+        uint32_t localCrc = fileChecksum(local);
+        if (localCrc == crc)
+            return false;
+        LogErrorW(u"isSameCRC(fileName=%s,crc=%x,localcrc=%x) fail", local, crc, localCrc);
+    }
+    String back = local + u".back";
+    if (fileExists(back)) {
+        uint32_t backCrc = fileChecksum(back);
+        if (backCrc == crc) {
+            // The content arrived last time but its file was held: put it in place now.
+            if (moveFile(back, local))
+                return false;
+        } else {
+            LogErrorW(u"isSameCRC(fileName=%s,crc=%x,localcrc=%x) fail", back, crc, backCrc);
+            deleteFile(back);
+        }
+    }
+    return true;
+}
+
+void xUnPackUpdater::analyseNeeds() {
+    LogInfoW(u"%s need have %u files", m_path, m_remotePack.indexCount());
+    float megabytes = 0.0f;
+    std::vector<xFileIndex> needed;
+    m_remotePack.forEachIndex([&](const xFileIndex& fi) {
+        if (isNeedUpdate(fi.hash, fi.crc))
+            needed.push_back(fi);
+    });
+    for (const xFileIndex& fi : needed) {
+        megabytes += static_cast<float>(fi.size * 9.536743e-07);
+        queue(fi);
+    }
+    if (m_needCount != 0) {
+        LogInfoW(u"pack:%s need update:%u files size:%.3f", m_remote.getName(), m_needCount,
+                 megabytes);
+    }
+    LogInfoW(u"%s nCount=%d fNeedUpdate=%.3f", m_path, m_needCount, megabytes);
+}
+
+bool xUnPackUpdater::verrifyZipStream(Stream& record, const SubHead& head, const xFileIndex& fi) {
+    std::string content;
+    if (!readContent(record, head, pack::kTypeCompressed, content)) {
+        LogErrorA("xUnPackUpdater::verrifyZipStream(ZipStream) of file %x read failured", fi.hash);
+        return false;
+    }
+    uint32_t crc = Crc32Buffer(content.data(), content.size(), pack::kCrcStart);
+    if (crc != fi.crc) {
+        LogErrorA("xUnPackUpdater::verifyData(ZipStream) of file %x crc=%x != fi.crc=%x failured",
+                  fi.hash, crc, fi.crc);
+        return false;
+    }
+    LogInfoA("xUnPackUpdater::verrifyZipStream(ZipStream)same crc %x of file%x", crc, fi.hash);
+    return true;
+}
+
+bool xUnPackUpdater::write(Stream& record, const xFileIndex& fi) {
+    String target = targetFor(fi.hash);
+    if (target.empty())
+        return false;
+    uint8_t raw[pack::kSubHeadSize];
+    uint32_t got = 0;
+    std::string content;
+    bool readable = record.seek(0) && record.read(raw, sizeof raw, &got) && got == sizeof raw;
+    SubHead head = readable ? SubHead::decode(raw) : SubHead();
+    readable = readable && head.recordSize() == fi.size &&
+               record.seek(pack::kSubHeadSize + head.nameLen) &&
+               readContent(record, head, fi.type, content);
+    if (!readable) {
+        LogErrorW(u"unpack %s: record unreadable", target);
+        m_context.host.MarkUpdateIncomplete(u"record unreadable: " + target);
+        return false;
+    }
+    makeDirs(target, false);
+    // A file in place that cannot be opened for writing is held by a running program: the
+    // content goes beside it and replaces it once nothing holds it. The probe truncates nothing.
+    String destination = target;
+    bool existed = fileExists(target);
+    if (existed) {
+        WinStream probe;
+        if (!probe.open(target, WinStream::kAppend)) {
+            LogErrorW(u"open '%s' failure", target);
+            destination = target + u".back";
+        }
+    }
+    if (!replaceFile(destination, existed ? target : String(), content)) {
+        LogErrorW(u"open '%s' failure", destination);
+        m_context.host.MarkUpdateIncomplete(u"file not written: " + destination);
+        return false;
+    }
+    return true;
+}

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "launcher/update/xPackUpdater.h"
+#include "pack/xNameFile.h"
+#include "pack/xPackEmptyReadWriter.h"
+
+// Unpacks a pack's entries into loose files of the installation. In such packs an entry's crc
+// is the checksum of its content, comparable with the file on disk.
+class xUnPackUpdater : public xPackUpdater {
+public:
+    explicit xUnPackUpdater(const UpdateContext& context) : xPackUpdater(context, m_empty) {}
+    ~xUnPackUpdater() override { closePacks(); }
+
+    bool initNames() override;
+    // Writes the content through a temporary file renamed into place. When the file in place
+    // cannot be opened for writing (a running program), the content goes to its ".back" name.
+    bool write(Stream& record, const xFileIndex& fi) override;
+
+    // A name from a pack may become a path only when it stays inside the installation:
+    // not absolute, no drive, no ".." component.
+    static bool IsSafeName(const String& name);
+
+protected:
+    void analyseNeeds() override;
+    bool verrifyZipStream(Stream& record, const SubHead& head, const xFileIndex& fi) override;
+    bool isNeedUpdate(uint32_t hash, uint32_t crc);
+
+private:
+    // The installation path for an entry, or empty when its name is unknown or unsafe.
+    String targetFor(uint32_t hash);
+
+    xPackEmptyReadWriter m_empty;
+    xNameFile m_names;
+};

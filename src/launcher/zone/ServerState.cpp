@@ -1,0 +1,124 @@
+#include "launcher/zone/ServerState.h"
+
+#include <cstring>
+#include <set>
+
+#include "kernel/Log.h"
+#include "kernel/MemoryStream.h"
+#include "launcher/FrontEnd.h"
+#include "launcher/UpdateHost.h"
+#include "launcher/update/FileServiceParser.h"
+#include "launcher/zone/DownloadDeadline.h"
+#include "net/DownloadSink.h"
+
+namespace {
+
+// The abort flag stops a transfer at libcurl's next progress call, up to about a second
+// after it is set: the deadline comes that much before the limit.
+constexpr std::chrono::milliseconds kAbortLatency{1000};
+
+}  // namespace
+
+ServerState::ServerState(UpdateHost& host) : ThreadPool::Task(false), m_updateHost(host) {}
+
+void ServerState::PrepareQuery(const FileServiceParser& serverList) {
+    std::set<int32_t> realIds;
+    for (const ZoneInfo& zone : serverList.GetZones()) realIds.insert(zone.realid);
+    if (realIds.empty())
+        return;
+    String zones;
+    for (int32_t id : realIds) zones += String::format(zones.empty() ? u"%d" : u",%d", id);
+    int32_t port = serverList.GetVkServerPort().toInt();
+    std::lock_guard<std::mutex> lock(m_lock);
+    m_serverHost = serverList.GetVkServerAddr();
+    // Out of range would wrap into some other port: the address's own (or 80) instead.
+    m_port = port > 0 && port <= 65535 ? port : 0;
+    m_path = u"getzonestate?zone=" + zones;
+}
+
+bool ServerState::Queue(ThreadPool& pool) {
+    if (m_running.exchange(true)) {
+        LogInfoA("zone state query still running");
+        return false;
+    }
+    pool.addTask(this);
+    return true;
+}
+
+void ServerState::run() {
+    String host, path;
+    int32_t port;
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        host = m_serverHost;
+        port = m_port;
+        path = m_path;
+    }
+    bool timedOut = false;
+    {
+        DownloadDeadline deadline(
+            m_downloader, m_timeLimit > kAbortLatency ? m_timeLimit - kAbortLatency : m_timeLimit);
+        Query(host, port, path);
+        timedOut = deadline.expired();
+    }
+    if (timedOut)
+        LogErrorW(u"zone state query timed out: %s%s", host, path);
+    {
+        std::lock_guard<std::mutex> lock(m_abortLock);
+        if (!m_aborted)
+            m_downloader.SetAbort(false);
+    }
+    // Last: from here on the object may be queued again.
+    m_running = false;
+}
+
+void ServerState::Query(const String& host, int32_t port, const String& path) {
+    m_downloader.Close();
+    if (host.empty()) {
+        LogErrorA("zone state query without a server");
+        return;
+    }
+    if (!m_downloader.Connect(host, static_cast<uint16_t>(port))) {
+        m_downloader.Close();
+        return;
+    }
+    MemoryStream stream(kAnswerCapacity, 0);
+    if (!m_downloader.Download(path, appendToStream, &stream) || stream.size() == 0) {
+        m_downloader.Close();
+        return;
+    }
+    // The answer is text: it ends at its first zero byte, if any.
+    const char* data = static_cast<const char*>(stream.getData());
+    size_t size = strnlen(data, static_cast<size_t>(stream.size()));
+    std::lock_guard<std::mutex> lock(m_lock);
+    m_answer.assign(data, size);
+    m_downloader.Close();
+    if (FrontEnd* frontEnd = m_updateHost.GetFrontEnd())
+        frontEnd->post(FrontEnd::kZoneStateReady, 0, 0);
+}
+
+std::string ServerState::GetAnswer() const {
+    std::lock_guard<std::mutex> lock(m_lock);
+    return m_answer;
+}
+
+void ServerState::Abort() {
+    std::lock_guard<std::mutex> lock(m_abortLock);
+    m_aborted = true;
+    m_downloader.SetAbort(true);
+}
+
+String ServerState::GetServerHost() const {
+    std::lock_guard<std::mutex> lock(m_lock);
+    return m_serverHost;
+}
+
+int32_t ServerState::GetServerPort() const {
+    std::lock_guard<std::mutex> lock(m_lock);
+    return m_port;
+}
+
+String ServerState::GetPath() const {
+    std::lock_guard<std::mutex> lock(m_lock);
+    return m_path;
+}
