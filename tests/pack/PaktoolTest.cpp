@@ -1,0 +1,260 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "PackTestSupport.h"
+#include "pack/NameHash.h"
+#include "pack/PackFormat.h"
+#include "pack/xWinInPack.h"
+#include "pack/xWinOutPack.h"
+
+using namespace pack;
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Result {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+std::string shellQuote(const std::string& s) {
+    std::string q = "'";
+    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return q + "'";
+}
+
+// Runs the built paktool with the arguments.
+Result paktool(const TempDir& dir, const std::vector<std::string>& args) {
+    std::string cmd = shellQuote(PAKTOOL_PATH);
+    for (const std::string& a : args) cmd += " " + shellQuote(a);
+    cmd += " >" + shellQuote(dir.file(".out")) + " 2>" + shellQuote(dir.file(".err"));
+    Result r;
+    int raw = std::system(cmd.c_str());
+    r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    r.out = readFile(dir.file(".out"));
+    r.err = readFile(dir.file(".err"));
+    return r;
+}
+
+// A small tree with Chinese names, nested folders, an empty and a compressible file.
+void writeFixture(const TempDir& dir, const std::string& root) {
+    std::string numbers;
+    for (int i = 0; i < 3000; ++i) numbers += std::to_string(i) + "\n";
+    writeFile(dir.file(root + "/a.txt"), "hello\n");
+    writeFile(dir.file(root + "/圖片/地圖.txt"), "地圖資料");
+    writeFile(dir.file(root + "/音效/背景 音樂/主題.ogg"), std::string(5000, '\x7f'));
+    writeFile(dir.file(root + "/empty.bin"), "");
+    writeFile(dir.file(root + "/sub/numbers.txt"), numbers);
+}
+
+std::vector<std::string> treeOf(const std::string& root) {
+    std::vector<std::string> out;
+    for (const auto& e : fs::recursive_directory_iterator(root))
+        if (e.is_regular_file())
+            out.push_back(fs::relative(e.path(), root).string() + "=" + readFile(e.path()));
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+}  // namespace
+
+TEST(Paktool, RoundTripsATreeWithChineseNames) {
+    TempDir dir;
+    writeFixture(dir, "src");
+    const std::string pak = dir.file("game.pak");
+    ASSERT_EQ(paktool(dir, {"create", pak, dir.file("src")}).status, 0);
+
+    Result listed = paktool(dir, {"list", pak});
+    EXPECT_EQ(listed.status, 0);
+    for (const char* name : {"a.txt", "圖片\\地圖.txt", "音效\\背景 音樂\\主題.ogg", "empty.bin",
+                             "sub\\numbers.txt", "name.list"})
+        EXPECT_NE(listed.out.find(name), std::string::npos) << name;
+    EXPECT_EQ(paktool(dir, {"list", "--long", pak}).status, 0);
+
+    ASSERT_EQ(paktool(dir, {"extract", pak, dir.file("out")}).status, 0);
+    EXPECT_EQ(treeOf(dir.file("out")), treeOf(dir.file("src")));
+    EXPECT_EQ(paktool(dir, {"verify", pak}).status, 0);
+
+    writeFile(dir.file("extra.txt"), "extra content");
+    ASSERT_EQ(paktool(dir, {"add", pak, dir.file("extra.txt"), "--name", "新\\加.txt"}).status, 0);
+    ASSERT_EQ(paktool(dir, {"rm", pak, "a.txt"}).status, 0);
+    listed = paktool(dir, {"list", pak});
+    EXPECT_NE(listed.out.find("新\\加.txt"), std::string::npos);
+    EXPECT_EQ(listed.out.find("a.txt\n"), std::string::npos);
+
+    const auto before = fs::file_size(pak);
+    ASSERT_EQ(paktool(dir, {"compact", pak}).status, 0);
+    EXPECT_LT(fs::file_size(pak), before);
+    EXPECT_EQ(paktool(dir, {"verify", pak}).status, 0);
+    ASSERT_EQ(paktool(dir, {"extract", pak, dir.file("again")}).status, 0);
+    EXPECT_EQ(readFile(dir.file("again/新/加.txt")), "extra content");
+    EXPECT_FALSE(fs::exists(dir.file("again/a.txt")));
+    // The name list follows additions and removals.
+    xWinInPack reader;
+    ASSERT_TRUE(reader.open(String::fromUtf8(pak)));
+    EXPECT_EQ(reader.getHoleSize(), 0u);
+    EXPECT_NE(reader.findIndex(kNameListHash), nullptr);
+}
+
+TEST(Paktool, EntryKindsAndChecksumRules) {
+    TempDir dir;
+    writeFixture(dir, "src");
+    struct Case {
+        std::vector<std::string> flags;
+        uint8_t numbersType;
+        uint32_t emptyCrc;
+        bool hasNameList;
+    } cases[] = {
+        {{}, kTypeCompressed, 0, true},
+        {{"--store"}, kTypeStored, 0, true},
+        {{"--unpack"}, kTypeCompressed, kCrcStart, true},
+        {{"--no-namelist"}, kTypeCompressed, 0, false},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args{"create", dir.file("p.pak"), dir.file("src")};
+        args.insert(args.end(), c.flags.begin(), c.flags.end());
+        ASSERT_EQ(paktool(dir, args).status, 0);
+        xWinInPack pack;
+        ASSERT_TRUE(pack.open(dir.at("p.pak")));
+        const xFileIndex* numbers = pack.findIndex(nameHash(u"sub\\numbers.txt"));
+        const xFileIndex* empty = pack.findIndex(nameHash(u"empty.bin"));
+        ASSERT_TRUE(numbers && empty);
+        EXPECT_EQ(numbers->type, c.numbersType);
+        EXPECT_EQ(empty->type, kTypeEmpty);
+        EXPECT_EQ(empty->crc, c.emptyCrc);
+        EXPECT_EQ(pack.findIndex(kNameListHash) != nullptr, c.hasNameList);
+        auto s = pack.getStream(numbers->hash);
+        EXPECT_EQ(c.flags == std::vector<std::string>{"--unpack"} ? s->contentCrc() : numbers->crc,
+                  numbers->crc);
+        pack.close();
+        EXPECT_EQ(paktool(dir, {"verify", dir.file("p.pak")}).status,
+                  c.flags == std::vector<std::string>{"--unpack"} ? 1 : 0);
+    }
+    // An unpack pack is recognised by its extension.
+    ASSERT_EQ(paktool(dir, {"create", dir.file("p.unpack"), dir.file("src")}).status, 0);
+    EXPECT_EQ(paktool(dir, {"verify", dir.file("p.unpack")}).status, 0);
+}
+
+TEST(Paktool, ExitStatusAndRefusals) {
+    TempDir dir;
+    writeFixture(dir, "src");
+    const std::string pak = dir.file("p.pak");
+    ASSERT_EQ(paktool(dir, {"create", pak, dir.file("src")}).status, 0);
+    const std::string packBytes = readFile(pak);
+    writeFile(dir.file("notapack.pak"), std::string(300000, 'x'));
+    writeFile(dir.file("f.txt"), "data");
+    struct Case {
+        const char* what;
+        std::vector<std::string> args;
+        int status;
+        const char* message;
+    } cases[] = {
+        {"no command", {}, 2, nullptr},
+        {"unknown command", {"explode"}, 2, nullptr},
+        {"missing argument", {"list"}, 2, nullptr},
+        {"unknown option", {"list", pak, "--short"}, 2, nullptr},
+        {"help", {"verify", "--help"}, 0, nullptr},
+        {"missing pack", {"verify", dir.file("none.pak")}, 1, "no file"},
+        {"not a pack", {"list", dir.file("notapack.pak")}, 1, "is not a pack"},
+        {"add to a non-pack",
+         {"add", dir.file("notapack.pak"), dir.file("f.txt"), "--name", "x"},
+         1,
+         "is not a pack"},
+        {"name too long",
+         {"add", pak, dir.file("f.txt"), "--name", std::string(252, 'n') + "名字"},
+         1,
+         "longer than 255 bytes"},
+        {"name outside code page 936",
+         {"add", pak, dir.file("f.txt"), "--name", "emoji😀.txt"},
+         1,
+         "code page 936"},
+        {"missing file to add",
+         {"add", pak, dir.file("none.txt"), "--name", "x"},
+         1,
+         "cannot read"},
+        {"remove a missing entry", {"rm", pak, "none.txt"}, 1, "no entry"},
+        {"missing folder", {"create", dir.file("q.pak"), dir.file("nowhere")}, 1, "no folder"},
+    };
+    for (const Case& c : cases) {
+        Result r = paktool(dir, c.args);
+        EXPECT_EQ(r.status, c.status) << c.what << "\n" << r.err;
+        if (c.message) {
+            EXPECT_NE(r.err.find(c.message), std::string::npos) << c.what << ": " << r.err;
+            EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << c.what;
+        }
+    }
+    EXPECT_TRUE(readFile(pak) == packBytes);
+    EXPECT_TRUE(readFile(dir.file("notapack.pak")) == std::string(300000, 'x'));
+    EXPECT_FALSE(fs::exists(dir.file("q.pak")));
+    // 255 bytes in code page 936 is the longest name (258 in UTF-8).
+    EXPECT_EQ(
+        paktool(dir, {"add", pak, dir.file("f.txt"), "--name", std::string(251, 'n') + "名字"})
+            .status,
+        0);
+}
+
+TEST(Paktool, RefusesAFullPack) {
+    TempDir dir;
+    {
+        xWinOutPack pack;
+        ASSERT_TRUE(pack.open(dir.at("full.pak")));
+        for (uint32_t i = 0; i + 1 < kMaxIndexCount; ++i)
+            ASSERT_TRUE(addRecord(pack, makeRecord({String::format(u"%d", i), ""})));
+        pack.close();
+    }
+    const std::string before = readFile(dir.file("full.pak"));
+    writeFile(dir.file("f.txt"), "data");
+    Result r = paktool(dir, {"add", dir.file("full.pak"), dir.file("f.txt"), "--name", "x"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("is full"), std::string::npos) << r.err;
+    // Replacing an entry needs no slot.
+    EXPECT_EQ(paktool(dir, {"add", dir.file("full.pak"), dir.file("f.txt"), "--name", "7"}).status,
+              0);
+    EXPECT_FALSE(readFile(dir.file("full.pak")) == before);
+}
+
+TEST(Paktool, ExtractionRefusesNamesThatLeaveTheFolder) {
+    for (const char16_t* evil : {u"..\\evil.txt", u"a\\..\\..\\evil.txt", u"\\abs.txt", u"/abs.txt",
+                                 u"C:\\evil.txt", u"c:evil.txt"}) {
+        TempDir dir;
+        writeFile(dir.file("p.pak"), buildPack({{u"good.txt", "fine"}, {evil, "bad"}}));
+        Result r = paktool(dir, {"extract", dir.file("p.pak"), dir.file("out/inner")});
+        EXPECT_EQ(r.status, 1) << String(evil).toUtf8();
+        EXPECT_NE(r.err.find("would leave"), std::string::npos) << r.err;
+        EXPECT_FALSE(fs::exists(dir.file("out"))) << String(evil).toUtf8();
+        EXPECT_FALSE(fs::exists(dir.file("evil.txt")));
+    }
+}
+
+TEST(Paktool, FileListNamesEveryPackInCodePage936) {
+    TempDir dir;
+    writeFixture(dir, "src");
+    ASSERT_EQ(paktool(dir, {"create", dir.file("patch/data/中文.pak"), dir.file("src")}).status, 0);
+    ASSERT_EQ(paktool(dir, {"create", dir.file("patch/data/sub/b.unpack"), dir.file("src")}).status,
+              0);
+    writeFile(dir.file("patch/vk2_patch1.txt"), "1");
+    ASSERT_EQ(paktool(dir, {"flist", dir.file("patch"), "--time", "2024-01-02 10"}).status, 0);
+    const std::string list = readFile(dir.file("patch/velka2.flist"));
+    xWinInPack pack;
+    ASSERT_TRUE(pack.open(dir.at("patch/data/中文.pak")));
+    const std::string expected =
+        "<file path=\"" + String(u"data\\中文.pak").toAnsi() + "\"" +
+        String::format(u" code=\"%08x\" size=\"%llu\"/>", pack.getHead().xorCode, pack.getSize())
+            .toAnsi();
+    EXPECT_NE(list.find(expected), std::string::npos) << list;
+    EXPECT_NE(list.find("path=\"data\\sub\\b.unpack\""), std::string::npos) << list;
+    EXPECT_NE(list.find("<files time=\"2024-01-02 10\">"), std::string::npos);
+    EXPECT_EQ(list.find("vk2_patch"), std::string::npos);
+
+    // A pack path that is not lower case is refused and no list is written.
+    fs::remove(dir.file("patch/velka2.flist"));
+    ASSERT_EQ(paktool(dir, {"create", dir.file("patch/data/Upper.pak"), dir.file("src")}).status,
+              0);
+    Result r = paktool(dir, {"flist", dir.file("patch")});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("not lower case"), std::string::npos) << r.err;
+    EXPECT_FALSE(fs::exists(dir.file("patch/velka2.flist")));
+}

@@ -1,0 +1,429 @@
+#include "PakTool.h"
+
+#include <cstdio>
+#include <iostream>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "kernel/FileSystem.h"
+#include "kernel/MemoryStream.h"
+#include "kernel/WinStream.h"
+#include "pack/NameHash.h"
+#include "pack/PackCompaction.h"
+#include "pack/PackFormat.h"
+#include "pack/PackRecord.h"
+#include "pack/xNameFile.h"
+#include "pack/xWinInPack.h"
+#include "pack/xWinOutPack.h"
+#include "platform/Clock.h"
+
+using namespace pack;
+
+namespace {
+
+constexpr uint32_t kPiece = 64 * 1024;
+
+int fail(const String& message) {
+    std::cerr << "paktool: " << message.toUtf8() << '\n';
+    return PakTool::kBadInput;
+}
+
+String quoted(const String& text) {
+    return u"\"" + text + u"\"";
+}
+
+// dir with a closing separator of the kind it already uses.
+String folder(const String& dir) {
+    if (dir.empty() || dir.back() == u'\\' || dir.back() == u'/')
+        return dir;
+    return dir + (dir.contains(u"/") ? u"/" : u"\\");
+}
+
+bool readWholeFile(const String& path, std::string& out) {
+    WinStream file;
+    if (!file.open(path, WinStream::kRead))
+        return false;
+    uint64_t size = file.size();
+    if (size > kMaxContentSize)
+        return false;
+    out.assign(size, '\0');
+    uint32_t got = 0;
+    return size == 0 || (file.read(out.data(), static_cast<uint32_t>(size), &got) && got == size);
+}
+
+// Replaces path in one step with what write produced in a temporary file beside it.
+template <typename Write>
+bool replaceFile(const String& path, Write write) {
+    const String temp = path + u".tmp";
+    deleteFile(temp);
+    if (!write(temp) || !moveFile(temp, path)) {
+        deleteFile(temp);
+        return false;
+    }
+    return true;
+}
+
+bool writeWholeFile(const String& path, const std::string& bytes) {
+    WinStream file;
+    return file.open(path, WinStream::kWrite) &&
+           (bytes.empty() || file.write(bytes.data(), static_cast<uint32_t>(bytes.size()))) &&
+           file.flush();
+}
+
+bool addEntry(xOutPack& pack, const String& name, const std::string& content,
+              const PakTool::EntryOptions& options) {
+    PackRecord record;
+    if (!PackRecord::make(name, content, !options.store,
+                          options.unpack ? PackRecord::Crc::Content : PackRecord::Crc::Payload,
+                          record))
+        return false;
+    MemoryStream src(record.bytes.data(), static_cast<uint32_t>(record.bytes.size()));
+    return pack.addFileData(record.index, src);
+}
+
+bool storeNameList(xOutPack& pack, const std::map<uint32_t, String>& names,
+                   const PakTool::EntryOptions& options) {
+    std::vector<std::pair<uint32_t, std::string>> pairs;
+    for (const auto& [hash, name] : names) pairs.emplace_back(hash, name.toAnsi());
+    return addEntry(pack, kNameListName, xNameFile::encode(pairs), options);
+}
+
+// Opens path as a pack for reading; false (with the message written) when it is not one.
+bool openPack(xWinInPack& pack, const String& path) {
+    if (!fileExists(path)) {
+        fail(u"no file " + quoted(path));
+        return false;
+    }
+    if (!pack.open(path)) {
+        fail(quoted(path) + u" is not a pack");
+        return false;
+    }
+    return true;
+}
+
+String entryLabel(uint32_t hash, const String& name) {
+    return name.empty() ? String::format(u"#%08x", hash) : name;
+}
+
+String badNameMessage(const String& name) {
+    return u"entry name " + quoted(name) +
+           u" is longer than 255 bytes or not representable in code page 936";
+}
+
+// A name that stays inside the extraction folder: relative, no drive, no "..".
+bool isSafeName(const String& name) {
+    if (name.empty() || name[0] == u'\\' || name[0] == u'/' || name.contains(u":"))
+        return false;
+    String parts = name;
+    parts.replace(u'/', u'\\');
+    for (const String& part : parts.split(u'\\'))
+        if (part == u"..")
+            return false;
+    return true;
+}
+
+std::string xmlEscape(const std::string& text) {
+    std::string out;
+    for (char c : text) {
+        switch (c) {
+            case '&':
+                out += "&amp;";
+                break;
+            case '<':
+                out += "&lt;";
+                break;
+            case '>':
+                out += "&gt;";
+                break;
+            case '"':
+                out += "&quot;";
+                break;
+            default:
+                out += c;
+        }
+    }
+    return out;
+}
+
+std::string defaultListTime() {
+    platform::LocalTime t;
+    platform::clock().localTime(t);
+    char text[32];
+    std::snprintf(text, sizeof(text), "%04d-%02d-%02d %02d", t.year, t.month, t.day, t.hour);
+    return text;
+}
+
+bool representable(const String& text) {
+    return String::fromAnsi(text.toAnsi()) == text;
+}
+
+}  // namespace
+
+bool PakTool::isUnpackPack(const String& path) {
+    return path.extension().toLower() == u"unpack";
+}
+
+int PakTool::create(const String& out, const String& dir, EntryOptions options) {
+    if (!directoryExists(dir))
+        return fail(u"no folder " + quoted(dir));
+    options.unpack = options.unpack || isUnpackPack(out);
+    std::vector<String> files;
+    listFiles(folder(dir), String(), files, String(), false);
+
+    std::map<uint32_t, String> names;
+    if (!options.noNameList)
+        names[kNameListHash] = kNameListName;
+    for (const String& file : files) {
+        std::string ansi;
+        if (!PackRecord::ansiName(file, ansi))
+            return fail(badNameMessage(file));
+        auto [it, added] = names.emplace(nameHash(file.view()), file);
+        if (!added)
+            return fail(u"entries " + quoted(it->second) + u" and " + quoted(file) +
+                        u" have the same name hash");
+    }
+    if (names.size() >= kMaxIndexCount)
+        return fail(String::format(u"%d files: a pack holds at most %d entries",
+                                   static_cast<uint32_t>(files.size()), kMaxIndexCount - 1));
+
+    String problem;
+    bool written = replaceFile(out, [&](const String& temp) {
+        xWinOutPack pack;
+        if (!pack.open(temp)) {
+            problem = u"cannot write " + quoted(temp);
+            return false;
+        }
+        for (const String& file : files) {
+            std::string content;
+            if (!readWholeFile(folder(dir) + file, content)) {
+                problem = u"cannot read " + quoted(file) + u" (or it is larger than 1 GiB)";
+                return false;
+            }
+            if (!addEntry(pack, file, content, options)) {
+                problem = u"the pack would pass 4 GiB at " + quoted(file);
+                return false;
+            }
+        }
+        names.erase(kNameListHash);
+        if (!options.noNameList && !storeNameList(pack, names, options)) {
+            problem = u"cannot store name.list";
+            return false;
+        }
+        bool ok = pack.flush();
+        pack.close();
+        return ok;
+    });
+    if (!written)
+        return fail(problem.empty() ? u"cannot write " + quoted(out) : problem);
+    std::cout << out.toUtf8() << ": " << files.size() << " entries\n";
+    return kOk;
+}
+
+int PakTool::list(const String& pak, bool longForm) {
+    xWinInPack pack;
+    if (!openPack(pack, pak))
+        return kBadInput;
+    if (longForm)
+        std::cout << "hash     crc      size       offset     type zipsize    unzipsize  name\n";
+    pack.forEachIndex([&](const xFileIndex& fi) {
+        SubHead head;
+        String name;
+        bool readable = pack.getFileName(fi.hash, head, name);
+        String label = readable ? entryLabel(fi.hash, name) : entryLabel(fi.hash, String());
+        if (!readable)
+            label += u" (damaged)";
+        if (longForm)
+            std::cout << String::format(u"%08x %08x %-10u %-10u %-4u %-10u %-10u ", fi.hash, fi.crc,
+                                        fi.size, fi.offset, fi.type, head.zipSize, head.unzipSize)
+                             .toUtf8();
+        std::cout << label.toUtf8() << '\n';
+    });
+    return kOk;
+}
+
+int PakTool::extract(const String& pak, const String& dir) {
+    xWinInPack pack;
+    if (!openPack(pack, pak))
+        return kBadInput;
+    // Every name is checked before anything is written.
+    std::vector<std::pair<uint32_t, String>> entries;
+    int damaged = 0;
+    String unsafe;
+    pack.forEachIndex([&](const xFileIndex& fi) {
+        SubHead head;
+        String name;
+        if (fi.hash == kNameListHash)
+            return;
+        if (!pack.getFileName(fi.hash, head, name)) {
+            std::cerr << "paktool: damaged entry " << entryLabel(fi.hash, String()).toUtf8()
+                      << '\n';
+            ++damaged;
+        } else if (!isSafeName(name)) {
+            unsafe = name;
+        } else {
+            entries.emplace_back(fi.hash, name);
+        }
+    });
+    if (!unsafe.empty())
+        return fail(u"entry name " + quoted(unsafe) + u" would leave " + quoted(dir));
+    std::vector<char> buf(kPiece);
+    size_t extracted = 0;
+    for (const auto& [hash, name] : entries) {
+        auto stream = pack.getStream(hash);
+        WinStream file;
+        bool ok = stream && file.open(folder(dir) + name, WinStream::kWrite);
+        for (uint64_t left = ok ? stream->size() : 0; ok && left > 0;) {
+            uint32_t got = 0;
+            ok = stream->read(buf.data(), kPiece, &got) && got > 0 && file.write(buf.data(), got);
+            left -= got;
+        }
+        if (ok) {
+            ++extracted;
+        } else {
+            std::cerr << "paktool: cannot extract " << name.toUtf8() << '\n';
+            ++damaged;
+        }
+    }
+    std::cout << extracted << " entries extracted to " << dir.toUtf8() << '\n';
+    return damaged ? kBadInput : kOk;
+}
+
+int PakTool::verify(const String& pak, bool unpack) {
+    xWinInPack pack;
+    if (!openPack(pack, pak))
+        return kBadInput;
+    unpack = unpack || isUnpackPack(pak);
+    bool directoryOk = pack.checkAll();
+    if (!directoryOk)
+        std::cout << "directory check failed\n";
+    uint32_t damaged = 0;
+    pack.forEachIndex([&](const xFileIndex& fi) {
+        String name;
+        auto stream = pack.getStream(fi.hash, &name);
+        bool ok =
+            stream && (unpack ? stream->contentCrc() == fi.crc : stream->checkCrc(fi.crc, fi.size));
+        if (!ok) {
+            std::cout << "damaged: " << entryLabel(fi.hash, name).toUtf8() << '\n';
+            ++damaged;
+        }
+    });
+    std::cout << pak.toUtf8() << ": " << pack.indexCount() << " entries, " << damaged
+              << " damaged\n";
+    return directoryOk && damaged == 0 ? kOk : kBadInput;
+}
+
+int PakTool::add(const String& pak, const String& file, const String& name, EntryOptions options) {
+    options.unpack = options.unpack || isUnpackPack(pak);
+    std::string ansi, content;
+    if (!PackRecord::ansiName(name, ansi) || name.empty())
+        return fail(badNameMessage(name));
+    const uint32_t hash = nameHash(name.view());
+    if (hash == kNameListHash)
+        return fail(u"name.list is written by paktool itself");
+    if (!readWholeFile(file, content))
+        return fail(u"cannot read " + quoted(file) + u" (or it is larger than 1 GiB)");
+    std::map<uint32_t, String> names;
+    bool hasNameList;
+    {
+        xWinInPack reader;
+        if (!openPack(reader, pak))
+            return kBadInput;
+        uint32_t slotsNeeded = reader.findIndex(hash) ? 0 : 1;
+        if (reader.indexCount() + slotsNeeded >= kMaxIndexCount)
+            return fail(quoted(pak) + u" is full");
+        hasNameList = reader.findIndex(kNameListHash) != nullptr;
+        xNameFile list;
+        if (hasNameList && list.init(reader))
+            names.insert(list.names().begin(), list.names().end());
+    }
+    names[hash] = name;
+    xWinOutPack pack;
+    if (!pack.open(pak))
+        return fail(u"cannot write " + quoted(pak));
+    // Until close() writes the directory, a failed add leaves the pack as it was.
+    if (!addEntry(pack, name, content, options) ||
+        (hasNameList && !storeNameList(pack, names, options)))
+        return fail(u"cannot add " + quoted(name) + u" to " + quoted(pak) +
+                    u": it would pass 4 GiB");
+    pack.close();
+    return kOk;
+}
+
+int PakTool::remove(const String& pak, const String& name) {
+    const uint32_t hash = nameHash(name.view());
+    std::map<uint32_t, String> names;
+    bool hasNameList;
+    {
+        xWinInPack reader;
+        if (!openPack(reader, pak))
+            return kBadInput;
+        if (!reader.findIndex(hash))
+            return fail(u"no entry " + quoted(name) + u" in " + quoted(pak));
+        hasNameList = reader.findIndex(kNameListHash) != nullptr;
+        xNameFile list;
+        if (hasNameList && list.init(reader))
+            names.insert(list.names().begin(), list.names().end());
+    }
+    names.erase(hash);
+    EntryOptions options;
+    options.unpack = isUnpackPack(pak);
+    xWinOutPack pack;
+    if (!pack.open(pak))
+        return fail(u"cannot write " + quoted(pak));
+    pack.remove(hash);
+    if (hasNameList && !storeNameList(pack, names, options))
+        return fail(u"cannot rewrite name.list of " + quoted(pak));
+    pack.close();
+    return kOk;
+}
+
+int PakTool::compact(const String& pak) {
+    uint64_t before;
+    {
+        xWinInPack reader;
+        if (!openPack(reader, pak))
+            return kBadInput;
+        before = reader.getSize();
+    }
+    if (!compactPack(pak))
+        return fail(quoted(pak) + u" has damaged records and was left unchanged");
+    xWinInPack reader;
+    reader.open(pak);
+    std::cout << pak.toUtf8() << ": " << before << " -> " << reader.getSize() << " bytes\n";
+    return kOk;
+}
+
+int PakTool::flist(const String& patchDir, const std::string& time) {
+    if (!directoryExists(patchDir))
+        return fail(u"no folder " + quoted(patchDir));
+    std::vector<String> files;
+    listFiles(folder(patchDir), String(), files, String(), false);
+    std::string xml = "<?xml version=\"1.0\" encoding=\"GBK\"?>\r\n<files time=\"" +
+                      xmlEscape(time.empty() ? defaultListTime() : time) + "\">\r\n";
+    size_t packs = 0;
+    for (const String& path : files) {
+        const String ext = path.extension().toLower();
+        if (ext != u"pak" && ext != u"unpack")
+            continue;
+        // The launcher asks for the lower-cased path; a case-sensitive server would miss it.
+        if (path != path.toLower())
+            return fail(u"pack path " + quoted(path) + u" is not lower case");
+        if (!representable(path))
+            return fail(u"pack path " + quoted(path) + u" is not representable in code page 936");
+        xWinInPack pack;
+        if (!pack.open(folder(patchDir) + path))
+            return fail(quoted(path) + u" is not a pack");
+        xml += "  <file path=\"" + xmlEscape(path.toAnsi()) + "\"" +
+               String::format(u" code=\"%08x\" size=\"%llu\"/>\r\n", pack.getHead().xorCode,
+                              pack.getSize())
+                   .toAnsi();
+        ++packs;
+    }
+    xml += "</files>\r\n";
+    const String listPath = folder(patchDir) + u"velka2.flist";
+    if (!replaceFile(listPath, [&](const String& temp) { return writeWholeFile(temp, xml); }))
+        return fail(u"cannot write " + quoted(listPath));
+    std::cout << listPath.toUtf8() << ": " << packs << " packs\n";
+    return kOk;
+}

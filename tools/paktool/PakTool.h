@@ -1,0 +1,33 @@
+#pragma once
+
+#include <string>
+
+#include "kernel/String.h"
+
+// The operator's pack tool. Each command prints one clear line on standard error for bad
+// input and leaves every file as it was; it returns the program's exit status.
+class PakTool {
+public:
+    static constexpr int kOk = 0;
+    static constexpr int kBadInput = 1;  // a damaged, missing or refused input
+    static constexpr int kUsage = 2;
+
+    // Options shared by the commands that store or check entries.
+    struct EntryOptions {
+        bool store = false;       // never compress
+        bool unpack = false;      // crc of the content, the rule of "unpack" packs
+        bool noNameList = false;  // write no name.list
+    };
+
+    int create(const String& out, const String& dir, EntryOptions options);
+    int list(const String& pak, bool longForm);
+    int extract(const String& pak, const String& dir);
+    int verify(const String& pak, bool unpack);
+    int add(const String& pak, const String& file, const String& name, EntryOptions options);
+    int remove(const String& pak, const String& name);
+    int compact(const String& pak);
+    int flist(const String& patchDir, const std::string& time);
+
+    // "unpack" packs are recognised by their extension as well as by the option.
+    static bool isUnpackPack(const String& path);
+};

@@ -1,0 +1,75 @@
+#include <CLI/CLI.hpp>
+#include <string>
+
+#include "PakTool.h"
+
+namespace {
+
+String arg(const std::string& utf8) {
+    return String::fromUtf8(utf8);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    CLI::App app{"paktool: create, inspect and change pack files; write a patch file list"};
+    app.require_subcommand(1);
+    PakTool tool;
+    PakTool::EntryOptions opts;
+    std::string pak, dir, file, name, time;
+    bool longForm = false;
+    int status = PakTool::kOk;
+
+    auto* create = app.add_subcommand("create", "Pack every file below DIR into OUT.pak");
+    create->add_option("OUT", pak, "the pack to write")->required();
+    create->add_option("DIR", dir, "the folder whose files become entries")->required();
+    create->add_flag("--store", opts.store, "store entries without compression");
+    create->add_flag("--unpack", opts.unpack,
+                     "crc of each entry's content (the rule of .unpack packs)");
+    create->add_flag("--no-namelist", opts.noNameList, "write no name.list entry");
+    create->callback([&] { status = tool.create(arg(pak), arg(dir), opts); });
+
+    auto* list = app.add_subcommand("list", "List the entries of a pack");
+    list->add_option("PAK", pak, "the pack")->required();
+    list->add_flag("--long", longForm, "show hash, crc, sizes, offset and type");
+    list->callback([&] { status = tool.list(arg(pak), longForm); });
+
+    auto* extract = app.add_subcommand("extract", "Write every entry of a pack below DIR");
+    extract->add_option("PAK", pak, "the pack")->required();
+    extract->add_option("DIR", dir, "the target folder")->required();
+    extract->callback([&] { status = tool.extract(arg(pak), arg(dir)); });
+
+    auto* verify = app.add_subcommand("verify", "Check a pack and every entry's checksum");
+    verify->add_option("PAK", pak, "the pack")->required();
+    verify->add_flag("--unpack", opts.unpack, "crcs cover the content (implied by .unpack)");
+    verify->callback([&] { status = tool.verify(arg(pak), opts.unpack); });
+
+    auto* add = app.add_subcommand("add", "Add or replace one entry");
+    add->add_option("PAK", pak, "the pack")->required();
+    add->add_option("FILE", file, "the file to store")->required();
+    add->add_option("--name", name, "the entry's name, with \\ separators")->required();
+    add->add_flag("--store", opts.store, "store without compression");
+    add->add_flag("--unpack", opts.unpack, "crc of the content (implied by .unpack)");
+    add->callback([&] { status = tool.add(arg(pak), arg(file), arg(name), opts); });
+
+    auto* rm = app.add_subcommand("rm", "Remove one entry");
+    rm->add_option("PAK", pak, "the pack")->required();
+    rm->add_option("NAME", name, "the entry's name")->required();
+    rm->callback([&] { status = tool.remove(arg(pak), arg(name)); });
+
+    auto* compact = app.add_subcommand("compact", "Rewrite a pack without holes");
+    compact->add_option("PAK", pak, "the pack")->required();
+    compact->callback([&] { status = tool.compact(arg(pak)); });
+
+    auto* flist = app.add_subcommand("flist", "Write PATCHDIR/velka2.flist for every pack below");
+    flist->add_option("PATCHDIR", dir, "the patch directory")->required();
+    flist->add_option("--time", time, "the list's time text (default: now, \"YYYY-MM-DD HH\")");
+    flist->callback([&] { status = tool.flist(arg(dir), time); });
+
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::ParseError& e) {
+        return app.exit(e) == 0 ? PakTool::kOk : PakTool::kUsage;
+    }
+    return status;
+}
