@@ -1,0 +1,151 @@
+#include <gtest/gtest.h>
+#include <json/reader.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include "kernel/StringPrinter.h"
+#include "kernel/ThreadPool.h"
+#include "launcher/report/Collectors.h"
+#include "launcher/report/LauncherReporter.h"
+#include "launcher/report/UpdateStartRecord.h"
+#include "platform/MachineTree.h"
+
+namespace {
+
+// A loopback port that nobody listens on.
+uint16_t closedPort() {
+    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof(addr);
+    ::bind(fd, reinterpret_cast<sockaddr*>(&addr), len);
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
+    ::close(fd);
+    return ntohs(addr.sin_port);
+}
+
+bool isValidUtf8(const std::string& text) {
+    return String::fromUtf8(text).toUtf8() == text;
+}
+
+}  // namespace
+
+TEST(Reporter, MachineIdentifier) {
+    TempDir bare;
+    EXPECT_EQ(GetMachineId(*platform::machineInfoAt(bare.path())), "GDFSG4FDS1234");
+
+    // Only a loopback adapter and an all-zero address: still no identifier.
+    TempDir loopOnly;
+    loopOnly.write("sys/class/net/lo/address", "00:00:00:00:00:00\n");
+    loopOnly.write("sys/class/net/lo/flags", "0x9\n");
+    loopOnly.write("sys/class/net/lo9/address", "02:00:00:00:00:09\n");
+    loopOnly.write("sys/class/net/lo9/flags", "0x9\n");
+    loopOnly.write("sys/class/net/veth0/address", "00:00:00:00:00:00\n");
+    EXPECT_EQ(GetMachineId(*platform::machineInfoAt(loopOnly.path())), "GDFSG4FDS1234");
+
+    TempDir full;
+    writeMachineTree(full);
+    EXPECT_EQ(GetMachineId(*platform::machineInfoAt(full.path())), "A4BB6D001E2F");
+
+    // The running machine gives 12 upper-case hexadecimal digits or the fallback.
+    std::string own = GetMachineId();
+    EXPECT_TRUE(
+        own == "GDFSG4FDS1234" ||
+        (own.size() == 12 && own.find_first_not_of("0123456789ABCDEF") == std::string::npos))
+        << own;
+}
+
+TEST(Reporter, OsDescription) {
+    struct Case {
+        platform::OsVersion version;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {{"Windows", true, 0, 6, 3, 9600}, "Windows 64 bit (build 6.3.9600)"},
+        {{"Windows 7", false, 1, 6, 1, 7601}, "Windows 7 32 bit SP 1 (build 6.1.7601)"},
+        {{"", false, 0, 0, 0, 0}, " 32 bit (build 0.0.0)"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(DescribeOs(c.version), c.expected);
+}
+
+TEST(Reporter, UpdateStartRecord) {
+    TempDir root;
+    writeMachineTree(root);
+    // A board serial with bytes that are no UTF-8 must not spoil the record's text.
+    root.write("sys/class/dmi/id/board_serial", "B\xff\xfe-7\n");
+    auto machine = platform::machineInfoAt(root.path());
+
+    std::string text = RecordText(BuildUpdateStartRecord(*machine));
+    EXPECT_TRUE(isValidUtf8(text)) << text;
+    EXPECT_EQ(text.find('\n'), std::string::npos);
+
+    Json::Value record;
+    std::string errors;
+    std::unique_ptr<Json::CharReader> reader(Json::CharReaderBuilder().newCharReader());
+    ASSERT_TRUE(reader->parse(text.data(), text.data() + text.size(), &record, &errors)) << errors;
+    EXPECT_EQ(record["事件类型"].asString(), "游戏客户端更新");
+    EXPECT_EQ(record["事件子类"].asString(), "開始更新");
+    EXPECT_EQ(record["内存"].asUInt64(), 15u);  // 15.56 GiB, rounded down
+    EXPECT_EQ(record["硬盘序列号"].asString(), "S4EVNF0MWD-123C3");
+    EXPECT_TRUE(isValidUtf8(record["主板序列号"].asString()));
+    EXPECT_EQ(record["网卡mac"].asString(), "A4BB6D001E2F");
+    EXPECT_EQ(record["分辨率"].asString(), "2560*1440");
+    EXPECT_EQ(record["操作系统及版本"].asString(), GetOsDescription(*machine));
+    EXPECT_EQ(record["操作系统及版本"].asString().rfind("Demo OS 12 (test) ", 0), 0u);
+
+    // The last adapter's values remain; card1's 16 GiB would not fit 32 bits of bytes.
+    const Json::Value& card = record["显卡"];
+    EXPECT_EQ(card["name"].asString(), "NVIDIA Corporation [10de:2204]");
+    EXPECT_EQ(card["id"].asUInt(), 0x2204u);
+    EXPECT_EQ(card["memory"].asUInt64(), 0u);
+    std::vector<GpuInfo> gpus = GetGpuList(*machine);
+    ASSERT_EQ(gpus.size(), 4u);
+    EXPECT_EQ(gpus[1].dedicatedVideoMemory >> 20, 16368u);
+
+#if defined(__x86_64__) || defined(__i386__)
+    std::string serial = record["CPU序列号"].asString();
+    EXPECT_EQ(serial.size(), 16u);
+    EXPECT_EQ(serial.find_first_not_of("0123456789abcdef"), std::string::npos) << serial;
+#else
+    EXPECT_EQ(record["CPU序列号"].asString(), "");
+    EXPECT_FALSE(record.isMember("CPU型号"));
+#endif
+
+    // Without any information the record still holds every key but the optional ones.
+    TempDir bare;
+    Json::Value empty = BuildUpdateStartRecord(*platform::machineInfoAt(bare.path()));
+    EXPECT_EQ(empty["网卡mac"].asString(), "GDFSG4FDS1234");
+    EXPECT_EQ(empty["分辨率"].asString(), "0*0");
+    EXPECT_EQ(empty["硬盘序列号"].asString(), "");
+    EXPECT_FALSE(empty.isMember("显卡"));
+}
+
+TEST(Reporter, InstanceAndPool) {
+    EXPECT_EQ(Reporter::instance(), nullptr);
+    {
+        LauncherReporter reporter("launcher", nullptr);
+        EXPECT_EQ(Reporter::instance(), &reporter);
+        EXPECT_EQ(reporter.name(), "launcher");
+        EXPECT_EQ(reporter.machineId(), GetMachineId());
+        ASSERT_TRUE(reporter.ownsPool());
+        EXPECT_EQ(reporter.pool()->name(), String(u"report"));
+        EXPECT_TRUE(reporter.pool()->running());
+        EXPECT_EQ(reporter.pool()->threadCount(), 1);
+    }
+    EXPECT_EQ(Reporter::instance(), nullptr);
+
+    ThreadPool pool(u"launcher");
+    Reporter base("", &pool);
+    EXPECT_FALSE(base.ownsPool());
+    EXPECT_EQ(base.pool(), &pool);
+    EXPECT_EQ(base.Send("http://127.0.0.1/", "a=1", Reporter::kGet, Reporter::kEncodingUtf8), -1);
+}
+
+TEST(Reporter, SendReportsLibcurlsCode) {
+    LauncherReporter reporter("launcher", nullptr);
+    std::string address = "http://127.0.0.1:" + std::to_string(closedPort()) + "/stat";
+    EXPECT_EQ(reporter.Send(address, "a=1", Reporter::kGet, Reporter::kEncodingUtf8), 7);
+    EXPECT_EQ(reporter.Send(address, "a=1", Reporter::kPost, Reporter::kEncodingUtf8), 7);
+}
