@@ -155,7 +155,8 @@ public:
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs) {
-            m_seconds[run.benchmark_name()] = run.GetAdjustedRealTime();
+            m_real[run.benchmark_name()] = run.GetAdjustedRealTime();
+            m_cpu[run.benchmark_name()] = run.GetAdjustedCPUTime();
             auto rate = run.counters.find("bytes_per_second");
             if (rate != run.counters.end())
                 m_rate[run.run_name.function_name] = rate->second;
@@ -163,11 +164,13 @@ public:
     }
     void Finalize() override {
         ConsoleReporter::Finalize();
-        auto small = m_seconds.find("BM_AddEntries/1600");
-        auto large = m_seconds.find("BM_AddEntries/16000");
-        if (small != m_seconds.end() && large != m_seconds.end())
-            std::cout << "adds: 16000 entries take " << large->second / small->second
-                      << " times as long as 1600 (linear 10, limit 15)\n";
+        const std::string small = "BM_AddEntries/1600", large = "BM_AddEntries/16000";
+        // The file system's own write-back runs outside the process: CPU time shows what the
+        // pack code costs, real time what a user waits.
+        if (m_real.count(small) && m_real.count(large))
+            std::cout << "adds: 16000 entries take " << m_cpu[large] / m_cpu[small]
+                      << " times the CPU time of 1600 (" << m_real[large] / m_real[small]
+                      << " times the real time; linear 10, limit 15)\n";
         if (m_rate.count("BM_VerifyPack") && m_rate.count("BM_Crc32InMemory"))
             std::cout << "verify: " << m_rate["BM_VerifyPack"] / (1 << 20) << " MiB/s, "
                       << 100.0 * m_rate["BM_VerifyPack"] / m_rate["BM_Crc32InMemory"]
@@ -176,7 +179,8 @@ public:
     }
 
 private:
-    std::map<std::string, double> m_seconds;
+    std::map<std::string, double> m_real;
+    std::map<std::string, double> m_cpu;
     std::map<std::string, double> m_rate;
 };
 
