@@ -74,6 +74,11 @@ public:
     virtual bool lastWriteTime(const std::string& path, std::int64_t* ms) = 0;
     virtual bool setLastWriteTime(const std::string& path, std::int64_t ms) = 0;
 
+    // Gives `to` the access rights of `from` (nothing to do where files carry none).
+    virtual bool copyPermissions(const std::string& from, const std::string& to) = 0;
+    // Lets the file be run as a program (nothing to do where the extension decides).
+    virtual bool makeExecutable(const std::string& path) = 0;
+
     // The path as the system spells it: separators converted and case resolved.
     virtual std::string nativePath(const std::string& path) = 0;
 };

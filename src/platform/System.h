@@ -16,6 +16,8 @@ public:
     virtual std::uint64_t currentThreadId() = 0;
     // An environment variable; false when it is not set.
     virtual bool environment(const std::string& name, std::string& value) = 0;
+    // Whether a debugger is attached to this process.
+    virtual bool debuggerAttached() = 0;
     // Text for a debugger. POSIX has no debugger channel: the text goes to standard error,
     // and only when VELKA2_DEBUG_OUTPUT is set.
     virtual void debugOutput(const std::string& utf8) = 0;

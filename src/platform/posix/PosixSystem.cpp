@@ -1,8 +1,10 @@
+#include <fcntl.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "platform/System.h"
@@ -32,6 +34,19 @@ public:
             return false;
         value = v;
         return true;
+    }
+
+    bool debuggerAttached() override {
+        // /proc/self/status names the tracing process; 0 means none.
+        int fd = ::open("/proc/self/status", O_RDONLY | O_CLOEXEC);
+        if (fd < 0) return false;
+        char buf[4096];
+        ssize_t n = ::read(fd, buf, sizeof buf - 1);
+        ::close(fd);
+        if (n <= 0) return false;
+        buf[n] = '\0';
+        const char* tracer = std::strstr(buf, "TracerPid:");
+        return tracer && std::atoi(tracer + 10) != 0;
     }
 
     void debugOutput(const std::string& utf8) override {
