@@ -1,0 +1,7 @@
+#pragma once
+
+// True when the game's file (GameBinDir + GameExeName) is held by a running program: being
+// executed, locked, or, since a game run through Wine does not lock its file, run, named on
+// a command line, mapped or open by another process. A missing file means not running.
+// Writes nothing.
+bool IsGameRunning();

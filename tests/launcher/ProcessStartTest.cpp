@@ -1,0 +1,85 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include "kernel/Logger.h"
+#include "kernel/StringPrinter.h"
+#include "kernel/TempDir.h"
+#include "launcher/Paths.h"
+#include "launcher/ProcessStart.h"
+#include "platform/ProcessTestSupport.h"
+
+namespace {
+
+class LogLines : public Logger::Writter {
+public:
+    LogLines() : m_logger(this) {}
+    void write(int, const String& text) override { lines.push_back(text); }
+    void write(int, const std::string& text) override { lines.push_back(String::fromAnsi(text)); }
+    std::vector<String> lines;
+
+private:
+    Logger m_logger;
+};
+
+// An installation in a temporary folder whose programs are scripts that write down who
+// ran, where, and with which arguments.
+class ProcessStartTest : public ::testing::Test {
+protected:
+    void SetUp() override { SetExeDirForTesting(dir.prefix()); }
+    void TearDown() override { SetExeDirForTesting(m_exeDir); }
+
+    void script(const std::string& rel, const std::string& who) {
+        dir.write(rel, "#!/bin/sh\nprintf '%s\\n' " + who + " \"$(pwd -P)\" \"$@\" > " +
+                           dir.path() + "/ran.part\nmv " + dir.path() + "/ran.part " + dir.path() +
+                           "/ran.txt\n");
+        ::chmod((dir.path() + "/" + rel).c_str(), 0755);
+    }
+    std::vector<std::string> ran() {
+        EXPECT_TRUE(waitForFile(dir.path() + "/ran.txt"));
+        return splitLines(dir.read("ran.txt"));
+    }
+
+    TempDir dir;
+    LogLines log;
+    std::string own = ExeFileName().toUtf8();
+
+private:
+    String m_exeDir = ExeDir();
+};
+
+}  // namespace
+
+TEST_F(ProcessStartTest, GameGetsItsFolderAndParameters) {
+    script("bin/win64_dx11_release/velka2.exe", "game");
+    String line;
+    ASSERT_TRUE(
+        StartProcess(GameBinDir(), GameExeName, false, LaunchToken + u" --brenna 7", &line));
+    EXPECT_EQ(ran(), (std::vector<std::string>{"game", dir.path() + "/bin/win64_dx11_release",
+                                               LaunchToken.toUtf8(), "--brenna", "7"}));
+    EXPECT_EQ(line, u"begin process:" + GameBinDir() + u"velka2.exe");
+    EXPECT_EQ(log.lines, std::vector<String>{line});
+}
+
+// The exit-time rename has already moved "<own>.back" over "<own>" when the restart that
+// asked for the ".back" file is started.
+TEST_F(ProcessStartTest, RestartStartsWhicheverLauncherFileExists) {
+    script(own, "renamed");
+    String line;
+    ASSERT_TRUE(
+        StartProcess(ExeDir(), ExeFileName() + u".back", true, u"restart --brenna 7", &line));
+    EXPECT_EQ(ran(), (std::vector<std::string>{"renamed", dir.path(), "restart", "--brenna", "7"}));
+    EXPECT_EQ(line, u"begin process:" + ExeDir() + ExeFileName());
+
+    std::filesystem::remove(dir.path() + "/ran.txt");
+    script(own + ".back", "back");
+    ASSERT_TRUE(StartProcess(ExeDir(), ExeFileName(), false, u"restart ", &line));
+    EXPECT_EQ(ran(), (std::vector<std::string>{"back", dir.path(), "restart"}));
+    EXPECT_EQ(line, u"begin process:" + ExeDir() + ExeFileName() + u".back");
+}
+
+TEST_F(ProcessStartTest, FailureIsReportedWithTheSystemsCode) {
+    String line;
+    EXPECT_FALSE(StartProcess(GameBinDir(), GameExeName, false, LaunchToken, &line));
+    EXPECT_EQ(line, u"begin process:" + GameBinDir() + u"velka2.exe error:2");
+    EXPECT_EQ(log.lines, std::vector<String>{line});
+}
