@@ -1,0 +1,327 @@
+#include "launcher/MainLogic.h"
+
+#include "kernel/FileSystem.h"
+#include "kernel/Log.h"
+#include "launcher/FrontEnd.h"
+#include "launcher/LauncherApp.h"
+#include "launcher/Paths.h"
+#include "launcher/report/UpdateStartRecord.h"
+#include "pack/xWinInPack.h"
+
+MainLogic::MainLogic(FrontEnd* frontEnd)
+    : m_taskManager(*this),
+      m_config(ConfigPath(), false),
+      m_fileList(*this, m_taskManager, m_damagedPacks),
+      m_serverState(*this),
+      m_serverList(*this),
+      m_frontEnd(frontEnd) {
+    m_workerPool.start(2);
+    m_reporter = std::make_unique<LauncherReporter>("launcher", &m_workerPool);
+    m_lastZone = m_config.GetInt(u"server", u"zone", 0);
+    m_selectedZone = m_config.GetInt(u"server", u"selectzone", m_lastZone);
+    m_recentZones.push_back(m_selectedZone);
+    m_fileList.SetVersionTextSource([this](AutoSwitchDownload& downloader, const String& key) {
+        return m_serverList.GetPatchVersionText(downloader, key);
+    });
+}
+
+MainLogic::~MainLogic() {
+    // Downloads are aborted and every thread joined before the updaters are released, so
+    // their packs are closed with a sound directory by this thread alone.
+    m_serverList.Abort();
+    m_serverState.Abort();
+    m_fileList.Abort();
+    m_taskManager.Shutdown();
+    m_workerPool.stop(false);
+    m_fileList.release();
+    m_reporter.reset();
+}
+
+MainLogic::Snapshot MainLogic::GetSnapshot() {
+    std::lock_guard<std::mutex> guard(m_lock);
+    return Snapshot{m_state, m_progress, m_statusText, m_showSpeed};
+}
+
+void MainLogic::saveConfig() {
+    m_config.Save(ConfigPath());
+}
+
+void MainLogic::SetError(const String& text) {
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        m_state = kFailed;
+        m_progress = 0;
+        m_statusText = text;
+        m_showSpeed = false;
+    }
+    m_updating = false;
+    LogErrorW(u"%s", text);
+}
+
+void MainLogic::SetState(int32_t state) {
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_state = state;
+}
+
+void MainLogic::SetProgress(int32_t progress, const String& text, bool showSpeed) {
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_progress = progress;
+    m_statusText = text;
+    m_showSpeed = showSpeed;
+}
+
+int32_t MainLogic::GetZoneType() {
+    return WithConfig([](IniFile& c) { return c.GetInt(u"server", u"zonetype", 0); });
+}
+
+void MainLogic::SetZoneType(int32_t index) {
+    WithConfig([&](IniFile& c) {
+        c.SetInt(u"server", u"zonetype", index);
+        saveConfig();
+    });
+}
+
+void MainLogic::MarkUpdateIncomplete(const String& reason) {
+    m_incomplete = true;
+    LogErrorW(u"update incomplete: %s", reason);
+}
+
+void MainLogic::BeginServerListDownload() {
+    SetState(kFetchingServerList);
+    int32_t zoneType = GetZoneType();
+    LogInfoA("FileServiceParser::BeginDownload:%d", zoneType);
+    m_serverList.SetPreferredSource(zoneType);
+    m_serverList.ClearDone();
+    m_workerPool.addTask(&m_serverList);
+}
+
+void MainLogic::ApplySelectedZone() {
+    bool found = false;
+    for (const ZoneInfo& zone : m_serverList.GetZones()) found = found || zone.id == m_selectedZone;
+    if (!found) {
+        m_lastZone = m_serverList.GetDefaultZone();
+        m_selectedZone = m_lastZone;
+        m_recentZones.assign(1, m_selectedZone);
+    }
+    WithConfig([&](IniFile& c) {
+        c.SetString(u"chatimageserver", u"addr", m_serverList.GetChatImageServerAddr());
+        c.SetString(u"chatimageserver", u"port", m_serverList.GetChatImageServerPort());
+        saveConfig();
+    });
+}
+
+void MainLogic::SetZone(int32_t zone, int32_t selectedZone, const String& name) {
+    m_lastZone = zone;
+    m_selectedZone = selectedZone;
+    WithConfig([&](IniFile& c) {
+        c.SetInt(u"server", u"zone", zone);
+        c.SetInt(u"server", u"selectzone", selectedZone);
+        c.SetString(u"server", u"servername", name);
+        saveConfig();
+    });
+}
+
+bool MainLogic::BeginUpdate() {
+    if (m_updating)
+        return false;
+    SetState(kUpdateBegun);
+    bool entryType = GetEntryType();
+    PatchServerInfo patch;
+    String loginAddr, loginPort, patchKey;
+    if (!m_serverList.GetZoneInfo(m_selectedZone, entryType, patch, loginAddr, loginPort,
+                                  patchKey)) {
+        return false;
+    }
+    WithConfig([&](IniFile& c) {
+        c.SetBool(u"server", u"entrytype", entryType);
+        c.SetString(u"server", u"loginaddress", loginAddr);
+        c.SetString(u"server", u"loginport", loginPort);
+        c.SetString(u"chatimageserver", u"addr", m_serverList.GetChatImageServerAddr());
+        c.SetString(u"chatimageserver", u"port", m_serverList.GetChatImageServerPort());
+        saveConfig();
+    });
+    // The statistics record of an update start is assembled; nothing is sent.
+    LogInfoA("update start record: %u bytes", RecordText(BuildUpdateStartRecord()).size());
+
+    m_updating = true;
+    m_incomplete = false;
+    m_selfUpdatePending = false;
+    m_repairPacks.clear();
+    // The slots are ready before the run is queued, never touched while it runs.
+    m_taskManager.Reset();
+    m_taskManager.SetupSlots(patch.addr, patch.reserve, 80);
+    m_fileList.SetServer(patch.addr, patch.reserve, patch.path, patchKey, 80);
+    m_workerPool.addTask(&m_fileList);
+    return true;
+}
+
+bool MainLogic::QueueZoneStateQuery() {
+    m_serverState.PrepareQuery(m_serverList);
+    return m_serverState.Queue(m_workerPool);
+}
+
+void MainLogic::ApplyZoneStates() {
+    m_serverList.ApplyZoneStates(m_serverState.GetAnswer());
+}
+
+void MainLogic::OnUpdateFinished() {
+    // An update that lost entries or files must not start the game on half-updated packs,
+    // nor restart into a half-replaced launcher.
+    if (m_incomplete || m_taskManager.failedBytes() > 0) {
+        SetError(u"部分文件更新失敗，請檢查網絡後重試。");
+        return;
+    }
+    if (!m_selfUpdatePending) {
+        FinishUpdate();
+        return;
+    }
+    LauncherApp* app = LauncherApp::instance();
+    const String& name = ExeFileName();
+    String back = name + u".back";
+    String params = u"restart " + (app ? app->channelArgs : String());
+    if (app) {
+        bool beside = fileExists(ExeDir() + back);
+        app->startFile = beside ? back : name;
+        app->startDir = ExeDir();
+        app->useDirectStart = beside;
+        app->startParams = params;
+    }
+    LogInfoW(u"restart %s%s %s", ExeDir(), name, params);
+    if (m_frontEnd)
+        m_frontEnd->postClose();
+}
+
+void MainLogic::FinishUpdate() {
+    SetState(kFinishing);
+    m_fileList.release();
+    String dataDir = ExeDir() + u"data\\";
+    std::vector<String> temps;
+    listFiles(dataDir, String(), temps, u".temppack", false);
+    for (const String& rel : temps) {
+        if (rel.endsWith(u".temppack"))
+            deleteFile(dataDir + rel);
+    }
+
+    std::vector<String> packs;
+    listFiles(dataDir, String(), packs, u".pak", false);
+    String largest;
+    uint64_t largestHole = 0;
+    uint64_t allHoleKiB = 0;
+    for (const String& rel : packs) {
+        xWinInPack pack;
+        if (!pack.open(dataDir + rel))
+            continue;
+        uint64_t hole = pack.getHoleSize();
+        allHoleKiB += hole >> 10;
+        LogInfoW(u"%s hole:%llu allhole:%llu", u"data\\" + rel, hole, allHoleKiB);
+        if (hole > largestHole) {
+            largestHole = hole;
+            largest = dataDir + rel;
+        }
+    }
+    if (largestHole > kCompactAbove)
+        m_repairPacks.push_back(largest);
+    if (m_repairPacks.empty()) {
+        StartGame();
+        return;
+    }
+    for (const String& path : m_repairPacks) {
+        xWinInPack pack;
+        if (pack.open(path))
+            m_taskManager.AddRepairTotal(pack.getTotalSize());
+    }
+    for (const String& path : m_repairPacks) m_taskManager.AddRepair(path);
+}
+
+void MainLogic::StartGame() {
+    LauncherApp* app = LauncherApp::instance();
+    if (app) {
+        app->startParams =
+            app->channelArgs.empty() ? LaunchToken : LaunchToken + u" " + app->channelArgs;
+        app->startFile = GameExeName;
+        app->startDir = GameBinDir();
+        app->useDirectStart = false;
+    }
+    if (m_frontEnd)
+        m_frontEnd->postClose();
+}
+
+String MainLogic::GetGameExePath() const {
+    return GameBinDir() + GameExeName;
+}
+
+bool MainLogic::GetVideo(int32_t& width, int32_t& height) {
+    return WithConfig([&](IniFile& c) {
+        width = c.GetInt(u"video", u"windowwidth", 1024);
+        height = c.GetInt(u"video", u"windowheight", 768);
+        return c.GetBool(u"video", u"window", true);
+    });
+}
+
+void MainLogic::SetVideo(int32_t width, int32_t height, bool windowed) {
+    WithConfig([&](IniFile& c) {
+        c.SetInt(u"video", u"screenwidth", width);
+        c.SetInt(u"video", u"windowwidth", width);
+        c.SetInt(u"video", u"screenheight", height);
+        c.SetInt(u"video", u"windowheight", height);
+        c.SetBool(u"video", u"window", windowed);
+        saveConfig();
+    });
+}
+
+bool MainLogic::GetEntryType() {
+    return WithConfig([](IniFile& c) { return c.GetBool(u"server", u"entrytype", false); });
+}
+
+void MainLogic::saveSwitch(bool bSwitch) {
+    LogInfoA("saveSwitch(bSwitch=%d)", bSwitch ? 1 : 0);
+    WithConfig([&](IniFile& c) {
+        c.SetBool(u"server", u"entrytype", bSwitch);
+        c.SetInt(u"server", u"entrytypesave", 1);
+        saveConfig();
+    });
+}
+
+void MainLogic::OnNetworkEntry(int64_t code) {
+    switch (code) {
+        case 0:
+            WithConfig([&](IniFile& c) {
+                c.SetInt(u"server", u"entrytypesave", 1);
+                saveConfig();
+            });
+            break;
+        case 1:
+            saveSwitch(false);
+            break;
+        case 2:
+        case 3:
+            saveSwitch(true);
+            break;
+        default:
+            break;
+    }
+}
+
+uint32_t MainLogic::SmoothSpeed(uint32_t speed, uint64_t lastSecondBytes) {
+    uint64_t next = speed == 0 ? lastSecondBytes : (uint64_t{speed} + lastSecondBytes) / 2;
+    return static_cast<uint32_t>(std::min<uint64_t>(next, UINT32_MAX));
+}
+
+void MainLogic::SpeedTick() {
+    m_speed = SmoothSpeed(m_speed, m_downloadedBytes.exchange(0));
+}
+
+String MainLogic::FormatStatusLine(bool showSpeed, uint32_t speed, const String& statusText) {
+    if (!showSpeed)
+        return statusText;
+    if (speed <= 1048576) {
+        double kb = speed == 0 ? 0.1 : speed / 1024.0;
+        return String::format(u"下載速度:%.1fKB/S   %s", kb, statusText);
+    }
+    return String::format(u"下載速度:%.1fMB/S   %s", (speed >> 10) / 1024.0, statusText);
+}
+
+String MainLogic::StatusLine() {
+    Snapshot s = GetSnapshot();
+    return FormatStatusLine(s.showSpeed, m_speed, s.statusText);
+}

@@ -1,0 +1,73 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "kernel/ThreadPool.h"
+#include "kernel/XMLHandler.h"
+#include "launcher/update/FileEntry.h"
+#include "launcher/update/RequestKeySource.h"
+#include "launcher/update/UpdateContext.h"
+#include "launcher/update/xMustUnPackUpdater.h"
+#include "net/AutoSwitchDownload.h"
+
+class xPackUpdater;
+
+// The first half of an update, run as one task on the main logic's worker pool: fetches the
+// patch file list of the chosen zone, deletes local packs the list no longer names, creates
+// and analyses one updater per listed file that may be out of date, and starts the task
+// manager. Reports only through the UpdateHost.
+class FileList : public XMLHandler, public ThreadPool::Task, public RequestKeySource {
+public:
+    // The patch version text for a patch key, fetched with the given downloader.
+    using VersionTextFn = std::function<String(AutoSwitchDownload&, const String&)>;
+
+    FileList(UpdateHost& host, xTaskManager& tasks, DamagedPackSet& damaged);
+    ~FileList() override;
+
+    // The zone's patch server, set by the main logic before the task is queued.
+    void SetServer(const String& baseUrl, const String& backupText, const String& patchDir,
+                   const String& patchKey, uint16_t port);
+    void SetVersionTextSource(VersionTextFn fn) { m_versionText = std::move(fn); }
+
+    void run() override;
+    bool DownloadAndParse();
+    void RemoveStalePacks();
+    void CreateUpdater(const FileEntry& entry);
+    // Deletes every updater (their packs are closed soundly) and forgets the entries.
+    void release();
+    // Aborts the downloads of the list and of the updaters' analysis.
+    void Abort();
+
+    uint32_t RequestKey(const String& path) const override;
+
+    const std::vector<FileEntry>& entries() const { return m_entries; }
+    const std::vector<std::unique_ptr<xPackUpdater>>& updaters() const { return m_updaters; }
+    xMustUnPackUpdater* mustUpdater() const { return m_mustUpdater.get(); }
+    int32_t listTime() const { return m_listTime; }
+    const String& queryText() const { return m_queryText; }
+
+    void onElementBegin(const String& name, const XMLAttributes& attributes) override;
+
+private:
+    bool cancelled() const;
+
+    UpdateHost& m_host;
+    UpdateContext m_context;
+    std::vector<FileEntry> m_entries;
+    String m_patchDir;
+    String m_baseUrl;
+    String m_patchKey;
+    String m_backupText;
+    int32_t m_listTime = 0;
+    std::unique_ptr<xMustUnPackUpdater> m_mustUpdater;
+    uint16_t m_port = 80;
+    String m_queryText;
+    std::vector<std::unique_ptr<xPackUpdater>> m_updaters;
+    AutoSwitchDownload m_listDownloader;
+    AutoSwitchDownload m_versionDownloader;
+    VersionTextFn m_versionText;
+    String m_rootName;
+    int m_depth = 0;
+};

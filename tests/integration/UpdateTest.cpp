@@ -1,0 +1,336 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+
+#include "PatchFixture.h"
+#include "TestServer.h"
+#include "kernel/StringPrinter.h"
+#include "launcher/FrontEndQueue.h"
+#include "launcher/LauncherApp.h"
+#include "launcher/MainLogic.h"
+#include "launcher/Paths.h"
+#include "pack/xWinInPack.h"
+#include "pack/xWinOutPack.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Outcome {
+    bool closed = false;  // the run ended with a process start
+    MainLogic::Snapshot snapshot;
+    String startFile;
+    String startDir;
+    String startParams;
+    bool useDirectStart = false;
+    bool selfUpdatePending = false;
+    uint64_t failedBytes = 0;
+};
+
+std::string readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+std::string bigText(size_t size, char seed) {
+    std::string s(size, '\0');
+    uint32_t x = static_cast<uint32_t>(seed) * 2654435761u + 1;
+    for (auto& c : s) {
+        x = x * 1103515245u + 12345u;
+        c = static_cast<char>('a' + (x >> 16) % 26);
+    }
+    return s;
+}
+
+class UpdateTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        server = std::make_unique<TestServer>(fx.root().path() + "/patch");
+        std::string sources = server->address() + ",srv;" + server->address() + ",srv";
+        ::setenv("VELKA2_SERVERLIST_SOURCES", sources.c_str(), 1);
+        SetExeDirForTesting(fx.installDir());
+        ASSERT_EQ(::chdir(fx.installPath("").c_str()), 0);
+        fx.PublishServerList(server->address(), "zone1");
+        fx.PublishVersionText("v1\r\n");
+    }
+
+    void publishVersion1() {
+        fx.PublishPack("zone1/data/a.pak",
+                       {{"a1.txt", "one"}, {"a2.txt", bigText(20000, 'a')}, {"a3.txt", "three"}},
+                       false, true, false);
+        fx.PublishPack("zone1/data/sub/b.pak", {{"b1.txt", "bee"}}, false, false, false);
+        fx.PublishPack("zone1/data/loose.unpack",
+                       {{"bin\\tool.txt", "tool v1"}, {"readme.txt", "read me"}}, true);
+        fx.PublishFileList("zone1", {"data/a.pak", "data/sub/b.pak", "data/loose.unpack"});
+    }
+
+    Outcome runLauncher(bool restarted = false,
+                        std::chrono::seconds limit = std::chrono::seconds(60)) {
+        Outcome out;
+        LauncherApp app;
+        app.restarted = restarted;
+        app.channelArgs = u"--brenna ch1";
+        FrontEndQueue queue;
+        {
+            MainLogic logic(&queue);
+            logic.BeginServerListDownload();
+            auto listed = queue.take(std::chrono::seconds(30));
+            if (!listed || listed->message != FrontEnd::kServerListDone || listed->wParam != 1) {
+                ADD_FAILURE() << "no server list";
+                return out;
+            }
+            logic.ApplySelectedZone();
+            if (!logic.BeginUpdate()) {
+                ADD_FAILURE() << "update refused";
+                return out;
+            }
+            auto deadline = std::chrono::steady_clock::now() + limit;
+            while (std::chrono::steady_clock::now() < deadline) {
+                auto item = queue.take(std::chrono::milliseconds(50));
+                if (item && item->close) {
+                    out.closed = true;
+                    break;
+                }
+                if (logic.GetSnapshot().state == MainLogic::kFailed)
+                    break;
+            }
+            out.snapshot = logic.GetSnapshot();
+            out.selfUpdatePending = logic.selfUpdatePending();
+            out.failedBytes = logic.taskManager().failedBytes();
+        }
+        out.startFile = app.startFile;
+        out.startDir = app.startDir;
+        out.startParams = app.startParams;
+        out.useDirectStart = app.useDirectStart;
+        return out;
+    }
+
+    void expectPackMatches(const std::string& rel) {
+        EXPECT_EQ(PatchFixture::ReadPack(fx.installPath(rel)),
+                  PatchFixture::ReadPack(fx.patchPath("zone1/" + rel)))
+            << rel;
+    }
+
+    PatchFixture fx;
+    std::unique_ptr<TestServer> server;
+};
+
+TEST_F(UpdateTest, FreshInstallationReachesVersionOneAndStartsTheGame) {
+    publishVersion1();
+    Outcome out = runLauncher();
+    ASSERT_TRUE(out.closed) << out.snapshot.statusText.toUtf8();
+    EXPECT_EQ(out.startFile, String(u"velka2.exe"));
+    EXPECT_EQ(out.startDir, fx.installDir() + u"bin\\win64_dx11_release\\");
+    EXPECT_EQ(out.startParams, LaunchToken + u" --brenna ch1");
+    expectPackMatches("data/a.pak");
+    expectPackMatches("data/sub/b.pak");
+    EXPECT_EQ(readFile(fx.installPath("bin/tool.txt")), "tool v1");
+    EXPECT_EQ(readFile(fx.installPath("readme.txt")), "read me");
+    // The loose files' pack itself is never stored.
+    EXPECT_FALSE(fs::exists(fx.installPath("data/loose.unpack")));
+    std::string config = readFile(fx.installPath("config.ini"));
+    EXPECT_NE(config.find("loginaddress=10.0.0.1"), std::string::npos) << config;
+    EXPECT_NE(config.find("loginport=7000"), std::string::npos);
+    EXPECT_NE(config.find("addr=chat.example"), std::string::npos);
+    // The list was asked for with the version text as its query.
+    bool listed = false;
+    for (const auto& r : server->requests())
+        listed = listed || (r.path == "/zone1/velka2.flist" && r.query == "v1");
+    EXPECT_TRUE(listed);
+}
+
+TEST_F(UpdateTest, VersionTwoFetchesOnlyTheChangedRecords) {
+    publishVersion1();
+    ASSERT_TRUE(runLauncher().closed);
+    fs::create_directories(fx.installPath("data/old"));
+    PatchFixture::WritePack(fx.installPath("data/old/dropped.pak"), {{"x", "y"}}, false);
+
+    fx.PublishPack(
+        "zone1/data/a.pak",
+        {{"a1.txt", "one, changed"}, {"a2.txt", bigText(20000, 'a')}, {"a4.txt", "four"}}, false,
+        true, false);
+    fx.PublishPack("zone1/data/c.pak", {{"c1.txt", "sea"}}, false, true, false);
+    fx.PublishFileList("zone1", {"data/a.pak", "data/c.pak", "data/loose.unpack"});
+    fx.PublishVersionText("v2");
+    server->clearRequests();
+
+    Outcome out = runLauncher();
+    ASSERT_TRUE(out.closed) << out.snapshot.statusText.toUtf8();
+    expectPackMatches("data/a.pak");
+    expectPackMatches("data/c.pak");
+    EXPECT_FALSE(fs::exists(fx.installPath("data/sub/b.pak")));
+    EXPECT_FALSE(fs::exists(fx.installPath("data/old/dropped.pak")));
+    // a.pak: header, directory and the two changed records; the big unchanged one stays.
+    EXPECT_EQ(server->requestCount("/zone1/data/a.pak"), 4u);
+}
+
+TEST_F(UpdateTest, LooseFileHeldByARunningProgramGoesBesideItAndInPlaceNextTime) {
+    publishVersion1();
+    ASSERT_TRUE(runLauncher().closed);
+    // A running executable cannot be opened for writing: that is how the file is held.
+    std::string held = fx.installPath("bin/tool.txt");
+    fs::copy_file("/bin/sleep", held, fs::copy_options::overwrite_existing);
+    fs::permissions(held, fs::perms::owner_all);
+    pid_t child = ::fork();
+    if (child == 0) {
+        ::execl(held.c_str(), "sleep", "30", static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    ::usleep(200000);
+    fx.PublishPack("zone1/data/loose.unpack",
+                   {{"bin\\tool.txt", "tool v2"}, {"readme.txt", "read me"}}, true);
+    fx.PublishFileList("zone1", {"data/a.pak", "data/sub/b.pak", "data/loose.unpack"});
+    ASSERT_TRUE(runLauncher().closed);
+    EXPECT_EQ(readFile(held + ".back"), "tool v2");
+    ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
+
+    server->clearRequests();
+    ASSERT_TRUE(runLauncher().closed);
+    EXPECT_EQ(readFile(held), "tool v2");
+    EXPECT_FALSE(fs::exists(held + ".back"));
+    // The run that moved the file into place fetched no more than a run with nothing to do.
+    size_t moving = server->requestCount("/zone1/data/loose.unpack");
+    server->clearRequests();
+    ASSERT_TRUE(runLauncher().closed);
+    EXPECT_EQ(server->requestCount("/zone1/data/loose.unpack"), moving);
+}
+
+TEST_F(UpdateTest, NewLauncherInMustFileRestartsUnlessRestarted) {
+    publishVersion1();
+    fx.PublishPack("zone1/must.unpack", {{ExeFileName().toUtf8(), "#!/bin/sh\necho new\n"}}, true);
+    fx.PublishFileList("zone1", {"data/a.pak", "must.unpack"});
+    Outcome restartedRun = runLauncher(true);
+    ASSERT_TRUE(restartedRun.closed);
+    EXPECT_EQ(restartedRun.startFile, String(u"velka2.exe"));
+    EXPECT_FALSE(fs::exists(fx.installPath(ExeFileName().toUtf8())));
+
+    Outcome out = runLauncher();
+    ASSERT_TRUE(out.closed) << out.snapshot.statusText.toUtf8();
+    EXPECT_TRUE(out.selfUpdatePending);
+    EXPECT_EQ(out.startFile, ExeFileName());
+    EXPECT_EQ(out.startParams, String(u"restart --brenna ch1"));
+    EXPECT_EQ(readFile(fx.installPath(ExeFileName().toUtf8())), "#!/bin/sh\necho new\n");
+    EXPECT_TRUE(fs::status(fx.installPath(ExeFileName().toUtf8())).permissions() !=
+                fs::perms::none);
+    EXPECT_TRUE((fs::status(fx.installPath(ExeFileName().toUtf8())).permissions() &
+                 fs::perms::owner_exec) != fs::perms::none);
+}
+
+TEST_F(UpdateTest, StaleServerSwitchesToTheBackup) {
+    publishVersion1();
+    // The primary serves an older a.pak than the list announces; the backup the right one.
+    TestServer backup(fx.root().path() + "/patch");
+    fx.PublishServerList(server->address(), "zone1", backup.address());
+    std::string good = readFile(fx.patchPath("zone1/data/a.pak"));
+    PatchFixture::WritePack(fx.root().path() + "/old.pak", {{"a1.txt", "old"}}, false, true, false);
+    server->setContent("/zone1/data/a.pak", readFile(fx.root().path() + "/old.pak"));
+    Outcome out = runLauncher();
+    ASSERT_TRUE(out.closed) << out.snapshot.statusText.toUtf8();
+    expectPackMatches("data/a.pak");
+    EXPECT_GT(backup.requestCount("/zone1/data/a.pak"), 0u);
+}
+
+TEST_F(UpdateTest, FlakyServerStillConverges) {
+    publishVersion1();
+    server->setFault("/zone1/data/a.pak", TestServer::Fault::close(2));
+    server->setFault("/zone1/data/loose.unpack", TestServer::Fault::truncate(5, 2));
+    server->setFault("/zone1/data/sub/b.pak", TestServer::Fault::answer(500, 2));
+    Outcome out = runLauncher();
+    ASSERT_TRUE(out.closed) << out.snapshot.statusText.toUtf8();
+    expectPackMatches("data/a.pak");
+    expectPackMatches("data/sub/b.pak");
+    EXPECT_EQ(readFile(fx.installPath("bin/tool.txt")), "tool v1");
+}
+
+TEST_F(UpdateTest, EntryThatNeverChecksEndsTheUpdateWithAnError) {
+    publishVersion1();
+    ASSERT_TRUE(runLauncher().closed);
+    fx.PublishPack(
+        "zone1/data/a.pak",
+        {{"a1.txt", "one"}, {"a2.txt", bigText(20000, 'a')}, {"a3.txt", "three, changed"}}, false,
+        true, false);
+    fx.PublishFileList("zone1", {"data/a.pak", "data/sub/b.pak", "data/loose.unpack"});
+    // The directory is right but the changed record's last byte is not: it never checks.
+    std::string served = readFile(fx.patchPath("zone1/data/a.pak"));
+    served.back() ^= 0x5A;
+    server->setContent("/zone1/data/a.pak", served);
+    server->clearRequests();
+    Outcome out = runLauncher(false, std::chrono::seconds(90));
+    EXPECT_FALSE(out.closed);
+    EXPECT_EQ(out.snapshot.state, MainLogic::kFailed);
+    EXPECT_EQ(out.snapshot.statusText, String("部分文件更新失敗，請檢查網絡後重試。"));
+    EXPECT_TRUE(out.startFile.empty());
+    EXPECT_GT(out.failedBytes, 0u);
+    // The header, the directory, and the record six times.
+    EXPECT_EQ(server->requestCount("/zone1/data/a.pak"), 8u);
+}
+
+TEST_F(UpdateTest, UnsafeNamesAreNeverWrittenOutsideTheInstallation) {
+    fx.PublishPack("zone1/data/evil.unpack",
+                   {{"..\\escape.txt", "x"}, {"ok.txt", "fine"}, {"sub\\..\\..\\up.txt", "x"}},
+                   true);
+    fx.PublishFileList("zone1", {"data/evil.unpack"});
+    runLauncher();
+    EXPECT_EQ(readFile(fx.installPath("ok.txt")), "fine");
+    EXPECT_FALSE(fs::exists(fx.root().path() + "/escape.txt"));
+    EXPECT_FALSE(fs::exists(fx.root().path() + "/up.txt"));
+}
+
+TEST_F(UpdateTest, NonPackDocumentNeverDeletesTheGame) {
+    publishVersion1();
+    ASSERT_TRUE(runLauncher().closed);
+    server->setContent("/zone1/velka2.flist", "<html><body>Sign in to the network</body></html>");
+    Outcome out = runLauncher();
+    EXPECT_FALSE(out.closed);
+    EXPECT_EQ(out.snapshot.statusText, String("下載文件列表失敗。請切換網絡類型再次嘗試。"));
+    EXPECT_TRUE(fs::exists(fx.installPath("data/a.pak")));
+    EXPECT_TRUE(fs::exists(fx.installPath("data/sub/b.pak")));
+}
+
+// A local pack with the server's entries and a hole: the hole scan compacts it only when
+// the hole is larger than 1 MiB.
+class CompactionTest : public UpdateTest,
+                       public ::testing::WithParamInterface<std::pair<uint32_t, bool>> {};
+
+TEST_P(CompactionTest, LargestHoleAboveOneMebibyteIsCompacted) {
+    auto [hole, compacted] = GetParam();
+    PatchFixture::Entries entries{{"k1", "keep one"}, {"k2", "keep two"}};
+    fx.PublishPack("zone1/data/h.pak", entries, false, false, false);
+    fx.PublishFileList("zone1", {"data/h.pak"});
+    // Locally: a filler record of exactly `hole` bytes first, then the entries; then the
+    // filler is removed, leaving its bytes as a hole.
+    std::string local = fx.installPath("data/h.pak");
+    {
+        PatchFixture::WritePack(local, {{"filler", std::string(hole - 9 - 6, 'f')}}, false, false,
+                                false);
+        xWinOutPack out;
+        ASSERT_TRUE(out.open(String::fromUtf8(local)));
+        xWinInPack remote;
+        ASSERT_TRUE(remote.open(String::fromUtf8(fx.patchPath("zone1/data/h.pak"))));
+        remote.forEachIndex([&](const xFileIndex& fi) { out.copySubFile(fi, remote); });
+        std::vector<uint32_t> filler;
+        out.forEachIndex([&](const xFileIndex& fi) {
+            if (!remote.findIndex(fi.hash))
+                filler.push_back(fi.hash);
+        });
+        for (uint32_t h : filler) out.remove(h);
+        out.close();
+    }
+    uint64_t before = fs::file_size(local);
+    Outcome out = runLauncher();
+    ASSERT_TRUE(out.closed) << out.snapshot.statusText.toUtf8();
+    EXPECT_EQ(out.startFile, String(u"velka2.exe"));
+    expectPackMatches("data/h.pak");
+    EXPECT_EQ(fs::file_size(local) < before, compacted);
+    EXPECT_FALSE(fs::exists(fx.installPath("data/h.temppack")));
+}
+
+INSTANTIATE_TEST_SUITE_P(Holes, CompactionTest,
+                         ::testing::Values(std::make_pair(1048576u, false),
+                                           std::make_pair(1048577u + 4096, true)));
+
+}  // namespace

@@ -1,0 +1,54 @@
+#include <gtest/gtest.h>
+
+#include "kernel/StringPrinter.h"
+#include "launcher/MainLogic.h"
+
+TEST(StatusLine, SpeedAndProgressTexts) {
+    struct Case {
+        bool showSpeed;
+        uint32_t speed;
+        const char* expected;
+    } cases[] = {
+        {false, 5000, "完成:1MB/2MB"},
+        {true, 0, "下載速度:0.1KB/S   完成:1MB/2MB"},
+        {true, 1048576, "下載速度:1024.0KB/S   完成:1MB/2MB"},
+        {true, 1048577, "下載速度:1.0MB/S   完成:1MB/2MB"},
+        {true, 1536, "下載速度:1.5KB/S   完成:1MB/2MB"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(MainLogic::FormatStatusLine(c.showSpeed, c.speed, String("完成:1MB/2MB")),
+                  String(c.expected));
+    }
+}
+
+TEST(StatusLine, SpeedIsTheMeanOfThePreviousRateAndTheLastSecond) {
+    uint32_t speed = MainLogic::SmoothSpeed(0, 1000);
+    EXPECT_EQ(speed, 1000u);
+    EXPECT_EQ(MainLogic::SmoothSpeed(speed, 3000), 2000u);
+}
+
+TEST(StatusLine, ProgressSwitchesToMegabytesAboveOneMebibyte) {
+    struct Case {
+        uint64_t done, total;
+        bool any;
+        int32_t percent;
+        const char* text;
+    } cases[] = {
+        {0, 0, false, 0, ""},
+        {524288, 1048576, true, 50, "完成:524288Byte/1048576Byte"},
+        {1048576, 1048577, true, 100, "完成:1MB/1MB"},
+        {3 << 20, 10 << 20, true, 30, "完成:3MB/10MB"},
+    };
+    for (const auto& c : cases) {
+        int32_t percent = 0;
+        String text;
+        bool any = false;
+        xTaskManager::DescribeProgress(c.done, c.total, u"完成:%dMB/%dMB", u"完成:%dByte/%dByte",
+                                       percent, text, any);
+        EXPECT_EQ(any, c.any);
+        if (!any)
+            continue;
+        EXPECT_EQ(percent, c.percent);
+        EXPECT_EQ(text, String(c.text));
+    }
+}
