@@ -4,6 +4,10 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <mutex>
+#include <thread>
+
+#include "TestServer.h"
 #include "kernel/StringPrinter.h"
 #include "kernel/ThreadPool.h"
 #include "launcher/report/Collectors.h"
@@ -25,6 +29,38 @@ uint16_t closedPort() {
     ::close(fd);
     return ntohs(addr.sin_port);
 }
+
+// Keeps the bodies of the POST requests it answers; the shared test server answers GET only.
+class PostRecorder {
+public:
+    PostRecorder() {
+        m_server.Post("/stat",
+                      [this](const httplib::Request& request, httplib::Response& response) {
+                          std::lock_guard<std::mutex> guard(m_lock);
+                          m_bodies.push_back(request.body);
+                          response.set_content("ok", "text/plain");
+                      });
+        m_port = m_server.bind_to_any_port("127.0.0.1");
+        m_thread = std::thread([this] { m_server.listen_after_bind(); });
+    }
+    ~PostRecorder() {
+        m_server.stop();
+        m_thread.join();
+    }
+
+    std::string address() const { return "http://127.0.0.1:" + std::to_string(m_port) + "/stat"; }
+    std::vector<std::string> bodies() {
+        std::lock_guard<std::mutex> guard(m_lock);
+        return m_bodies;
+    }
+
+private:
+    httplib::Server m_server;
+    int m_port = 0;
+    std::thread m_thread;
+    std::mutex m_lock;
+    std::vector<std::string> m_bodies;
+};
 
 bool isValidUtf8(const std::string& text) {
     return String::fromUtf8(text).toUtf8() == text;
@@ -148,4 +184,34 @@ TEST(Reporter, SendReportsLibcurlsCode) {
     std::string address = "http://127.0.0.1:" + std::to_string(closedPort()) + "/stat";
     EXPECT_EQ(reporter.Send(address, "a=1", Reporter::kGet, Reporter::kEncodingUtf8), 7);
     EXPECT_EQ(reporter.Send(address, "a=1", Reporter::kPost, Reporter::kEncodingUtf8), 7);
+}
+
+TEST(Reporter, SendGetCarriesTheParameters) {
+    TestServer server;
+    server.setContent("/stat", "ok");
+    LauncherReporter reporter("launcher", nullptr);
+    const std::string address = "http://" + server.address() + "/stat";
+    EXPECT_EQ(reporter.Send(address, "a=1&b=x y#z", Reporter::kGet, Reporter::kEncodingUtf8), 0);
+    EXPECT_EQ(reporter.Send(address, "", Reporter::kGet, Reporter::kEncodingUtf8), 0);
+    // A status other than success is still a finished transfer.
+    EXPECT_EQ(reporter.Send("http://" + server.address() + "/none", "", Reporter::kGet,
+                            Reporter::kEncodingUtf8),
+              0);
+
+    std::vector<TestServer::Request> requests = server.requests();
+    ASSERT_EQ(requests.size(), 3u);
+    EXPECT_EQ(requests[0].path, "/stat");
+    // The blank and the "#" would have broken or cut the address.
+    EXPECT_EQ(requests[0].query, "a=1&b=x%20y%23z");
+    EXPECT_EQ(requests[1].query, "");
+}
+
+TEST(Reporter, SendPostEscapesTheBodyInItsEncoding) {
+    PostRecorder server;
+    LauncherReporter reporter("launcher", nullptr);
+    const std::string text = "a b&c=事件";
+    for (int encoding : {Reporter::kEncodingUtf8, Reporter::kEncodingAnsi, 9})
+        EXPECT_EQ(reporter.Send(server.address(), text, Reporter::kPost, encoding), 0);
+    EXPECT_EQ(server.bodies(), (std::vector<std::string>{"a%20b%26c%3D%E4%BA%8B%E4%BB%B6",
+                                                         "a%20b%26c%3D%CA%C2%BC%FE", ""}));
 }
