@@ -74,6 +74,15 @@ void xOutPack::insert(const xFileIndex& fi) {
     m_holes.addRecord(fi.offset, fi.size);
 }
 
+void xOutPack::commit(const xFileIndex& fi, uint64_t offset) {
+    xFileIndex entry = fi;
+    entry.offset = static_cast<uint32_t>(offset);
+    insert(entry);
+    updateCount();
+    m_head.end = static_cast<uint32_t>(std::min<uint64_t>(getSize(), kMaxPackSize));
+    m_dirty = true;
+}
+
 void xOutPack::updateCount() {
     m_head.count = static_cast<uint16_t>(m_dir.size());
 }
@@ -183,12 +192,7 @@ bool xOutPack::addFileData(const xFileIndex& fi, Stream& src) {
         LogPlainW(line + u"write block failured");
         return false;
     }
-    xFileIndex entry = fi;
-    entry.offset = static_cast<uint32_t>(offset);
-    insert(entry);
-    updateCount();
-    m_head.end = static_cast<uint32_t>(std::min<uint64_t>(getSize(), kMaxPackSize));
-    m_dirty = true;
+    commit(fi, offset);
     line += String::format(u" offset:%llu count:%d end:%d", offset, m_head.count, m_head.end);
     LogPlainW(line + u"write header succeed");
     return true;
@@ -221,15 +225,9 @@ bool xOutPack::copySubFile(const xFileIndex& fi, xPack& from) {
                              u"file_zipsize:%d file_unzipsize:%d file_usesize:%llu return:%d",
                              fi.hash, fi.crc, fi.size, fi.offset, offset, head.zipSize,
                              head.unzipSize, head.recordSize(), ok ? 1 : 0));
-    if (!ok)
-        return false;
-    xFileIndex entry = fi;
-    entry.offset = static_cast<uint32_t>(offset);
-    insert(entry);
-    updateCount();
-    m_head.end = static_cast<uint32_t>(std::min<uint64_t>(getSize(), kMaxPackSize));
-    m_dirty = true;
-    return true;
+    if (ok)
+        commit(fi, offset);
+    return ok;
 }
 
 bool xOutPack::remove(uint32_t hash) {

@@ -66,6 +66,8 @@ private:
     // the same hash.
     bool place(const xFileIndex& fi, uint64_t& offset, String& line);
     void insert(const xFileIndex& fi);
+    // Records an entry whose record now lies at offset, and the pack's new end.
+    void commit(const xFileIndex& fi, uint64_t offset);
     void updateCount();
 
     Directory m_dir;
