@@ -2,37 +2,15 @@
 
 #include <filesystem>
 
-#include "kernel/Logger.h"
 #include "kernel/StringPrinter.h"
-#include "kernel/TempDir.h"
 #include "launcher/BackFiles.h"
-#include "launcher/Paths.h"
+#include "launcher/InstallationTest.h"
 
 namespace {
 
-class LogLines : public Logger::Writter {
-public:
-    LogLines() : m_logger(this) {}
-    void write(int, const String& text) override { lines.push_back(text); }
-    void write(int, const std::string& text) override { lines.push_back(String::fromAnsi(text)); }
-    std::vector<String> lines;
-
-private:
-    Logger m_logger;
-};
-
-class BackFilesTest : public ::testing::Test {
+class BackFilesTest : public InstallationTest {
 protected:
-    void SetUp() override { SetExeDirForTesting(dir.prefix()); }
-    void TearDown() override { SetExeDirForTesting(m_exeDir); }
     bool exists(const std::string& rel) { return std::filesystem::exists(dir.path() + "/" + rel); }
-
-    TempDir dir;
-    LogLines log;
-    std::string own = ExeFileName().toUtf8();
-
-private:
-    String m_exeDir = ExeDir();
 };
 
 }  // namespace

@@ -3,18 +3,14 @@
 
 #include <filesystem>
 
-#include "kernel/TempDir.h"
 #include "launcher/GameCheck.h"
-#include "launcher/Paths.h"
+#include "launcher/InstallationTest.h"
 #include "platform/ProcessTestSupport.h"
 
 namespace {
 
-class GameCheckTest : public ::testing::Test {
+class GameCheckTest : public InstallationTest {
 protected:
-    void SetUp() override { SetExeDirForTesting(dir.prefix()); }
-    void TearDown() override { SetExeDirForTesting(m_exeDir); }
-
     // Other processes take a moment before they hold the file.
     static bool becomesRunning() {
         for (int i = 0; i < 1000; ++i) {
@@ -25,12 +21,8 @@ protected:
         return false;
     }
 
-    TempDir dir;
     std::string game = dir.path() + "/bin/win64_dx11_release/velka2.exe";
     Started started;
-
-private:
-    String m_exeDir = ExeDir();
 };
 
 }  // namespace

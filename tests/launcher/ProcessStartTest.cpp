@@ -1,33 +1,17 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include "kernel/Logger.h"
 #include "kernel/StringPrinter.h"
-#include "kernel/TempDir.h"
-#include "launcher/Paths.h"
+#include "launcher/InstallationTest.h"
 #include "launcher/ProcessStart.h"
 #include "platform/ProcessTestSupport.h"
 
 namespace {
 
-class LogLines : public Logger::Writter {
-public:
-    LogLines() : m_logger(this) {}
-    void write(int, const String& text) override { lines.push_back(text); }
-    void write(int, const std::string& text) override { lines.push_back(String::fromAnsi(text)); }
-    std::vector<String> lines;
-
-private:
-    Logger m_logger;
-};
-
-// An installation in a temporary folder whose programs are scripts that write down who
-// ran, where, and with which arguments.
-class ProcessStartTest : public ::testing::Test {
+// Programs in the installation are scripts that write down who ran, where, and with which
+// arguments.
+class ProcessStartTest : public InstallationTest {
 protected:
-    void SetUp() override { SetExeDirForTesting(dir.prefix()); }
-    void TearDown() override { SetExeDirForTesting(m_exeDir); }
-
     void script(const std::string& rel, const std::string& who) {
         dir.write(rel, "#!/bin/sh\nprintf '%s\\n' " + who + " \"$(pwd -P)\" \"$@\" > " +
                            dir.path() + "/ran.part\nmv " + dir.path() + "/ran.part " + dir.path() +
@@ -38,13 +22,6 @@ protected:
         EXPECT_TRUE(waitForFile(dir.path() + "/ran.txt"));
         return splitLines(dir.read("ran.txt"));
     }
-
-    TempDir dir;
-    LogLines log;
-    std::string own = ExeFileName().toUtf8();
-
-private:
-    String m_exeDir = ExeDir();
 };
 
 }  // namespace

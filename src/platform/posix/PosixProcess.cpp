@@ -181,6 +181,12 @@ public:
             setError(err, errno);
             return false;
         }
+        struct stat st;
+        if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+            ::close(fd);
+            setError(err, EACCES);
+            return false;
+        }
         bool runnable = systemCanRun(fd);
         ::close(fd);
 
