@@ -1,11 +1,15 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <memory>
 
 #include "FakeUpdateHost.h"
+#include "TestServer.h"
 #include "kernel/StringPrinter.h"
 #include "launcher/update/FileServiceParser.h"
 #include "launcher/update/ServerListSource.h"
+#include "net/AutoSwitchDownload.h"
+#include "net/CurlHttpDownLoad.h"
 
 namespace {
 
@@ -174,4 +178,294 @@ TEST_F(FileServiceParserOffline, BrokenZoneStateRepliesChangeNothing) {
     // A missing member reads as 0: zoneid 0 names no zone, state 0 is written to realid 3.
     EXPECT_TRUE(parser.ApplyZoneStates(R"({"zonestate":[{"zoneid":3},{"state":4}]})"));
     EXPECT_EQ(States(), (std::vector<int32_t>{3, 0, 3, 3, 0}));
+}
+
+namespace {
+
+const String kListFailed = u"服務器列表下載失敗，請檢查網絡，並重新啟動下載器。";
+
+std::string List(const std::string& inner) {
+    return "<slist>" + inner + "</slist>";
+}
+
+std::string Zone(const std::string& name) {
+    return "<zone name=\"" + name + "\" id=\"1\"/>";
+}
+
+bool IsDecimal(const std::string& text) {
+    return !text.empty() && text.find_first_not_of("0123456789") == std::string::npos;
+}
+
+// Two sources on one loopback server, in the folders "a" and "b".
+class FileServiceParserHttp : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string sources = server.address() + ",a;" + server.address() + ",b";
+        ::setenv("VELKA2_SERVERLIST_SOURCES", sources.c_str(), 1);
+        parser = std::make_unique<FileServiceParser>(host);
+        ::unsetenv("VELKA2_SERVERLIST_SOURCES");
+    }
+
+    std::vector<std::string> RequestPaths() const {
+        std::vector<std::string> paths;
+        for (const TestServer::Request& r : server.requests()) paths.push_back(r.path);
+        return paths;
+    }
+
+    std::vector<String> ZoneNames() const {
+        std::vector<String> names;
+        for (const ZoneInfo& zone : parser->GetZones()) names.push_back(zone.name);
+        return names;
+    }
+
+    TestServer server;
+    FakeUpdateHost host;
+    std::unique_ptr<FileServiceParser> parser;
+};
+
+}  // namespace
+
+TEST_F(FileServiceParserHttp, SourceChoiceAndDocumentRules) {
+    const std::string good = "<config gametype=\"45\"/>" + Zone("A");
+    struct Case {
+        const char* name;
+        int32_t preferred;
+        std::string a;  // empty: not found
+        std::string b;
+        bool ok;
+        int64_t index;
+        std::vector<std::string> requests;
+        std::vector<String> zones;
+        int32_t gameType;
+        int32_t defaultZone;
+    };
+    const std::vector<Case> cases = {
+        {"preferred answers",
+         0,
+         List(good),
+         List(Zone("B")),
+         true,
+         0,
+         {"/a/velka2.slist"},
+         {u"A"},
+         45,
+         0},
+        {"above the range means the last",
+         5,
+         List(good),
+         List(Zone("B")),
+         true,
+         1,
+         {"/b/velka2.slist"},
+         {u"B"},
+         45,
+         0},
+        {"negative means the first",
+         -3,
+         List(good),
+         List(Zone("B")),
+         true,
+         0,
+         {"/a/velka2.slist"},
+         {u"A"},
+         45,
+         0},
+        {"preferred missing, the other one",
+         1,
+         List(good),
+         "",
+         true,
+         0,
+         {"/b/velka2.slist", "/a/velka2.slist"},
+         {u"A"},
+         45,
+         0},
+        {"without config: game type 45",
+         0,
+         List(Zone("A")),
+         "",
+         true,
+         0,
+         {"/a/velka2.slist"},
+         {u"A"},
+         45,
+         0},
+        {"game type 35",
+         0,
+         List("<config gametype=\"35\"/>" + Zone("A")),
+         "",
+         true,
+         0,
+         {"/a/velka2.slist"},
+         {u"A"},
+         35,
+         0},
+        // A rejected source leaves none of its zones, versions or default zone behind.
+        {"config without gametype",
+         0,
+         List("<config/><gameserver default=\"9\"/>" + Zone("A")),
+         List(Zone("B")),
+         true,
+         1,
+         {"/a/velka2.slist", "/b/velka2.slist"},
+         {u"B"},
+         45,
+         0},
+        {"another game's type",
+         0,
+         List("<config gametype=\"44\"/><gameserver default=\"9\"/>" + Zone("A")),
+         List(Zone("B")),
+         true,
+         1,
+         {"/a/velka2.slist", "/b/velka2.slist"},
+         {u"B"},
+         45,
+         0},
+        {"a portal's page is no list",
+         0,
+         "Please sign in to use this network.",
+         List(Zone("B")),
+         true,
+         1,
+         {"/a/velka2.slist", "/b/velka2.slist"},
+         {u"B"},
+         45,
+         0},
+        {"an XML error page is no list",
+         0,
+         "<Error><Code>NoSuchKey</Code></Error>",
+         List(Zone("B")),
+         true,
+         1,
+         {"/a/velka2.slist", "/b/velka2.slist"},
+         {u"B"},
+         45,
+         0},
+        {"every source fails",
+         1,
+         List("<config gametype=\"44\"/>" + Zone("A")),
+         "",
+         false,
+         1,
+         {"/b/velka2.slist", "/a/velka2.slist"},
+         {},
+         45,
+         0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // One parser for every case: each run starts from an empty list.
+        server.clearRequests();
+        server.setContent("/a/velka2.slist", c.a);
+        server.setContent("/b/velka2.slist", c.b);
+        if (c.a.empty())
+            server.setFault("/a/velka2.slist", TestServer::Fault::answer(404));
+        if (c.b.empty())
+            server.setFault("/b/velka2.slist", TestServer::Fault::answer(404));
+        host.zoneType = 0;
+
+        size_t errors = host.Errors().size();
+        parser->ClearDone();
+        parser->SetPreferredSource(c.preferred);
+        parser->run();
+        server.clearFaults();
+
+        EXPECT_TRUE(parser->IsDone());
+        auto message = host.frontEnd.take(std::chrono::milliseconds(0));
+        ASSERT_TRUE(message.has_value());
+        EXPECT_EQ(message->message, uint32_t{FrontEnd::kServerListDone});
+        EXPECT_EQ(message->wParam, c.ok ? 1 : 0);
+        EXPECT_EQ(message->lParam, c.index);
+        EXPECT_EQ(RequestPaths(), c.requests);
+        for (const TestServer::Request& r : server.requests())
+            EXPECT_TRUE(IsDecimal(r.query)) << r.query;
+        EXPECT_EQ(ZoneNames(), c.zones);
+        EXPECT_EQ(parser->GetGameType(), c.gameType);
+        EXPECT_EQ(parser->GetDefaultZone(), c.defaultZone);
+        std::vector<String> all = host.Errors();
+        std::vector<String> added(all.begin() + errors, all.end());
+        EXPECT_EQ(added, c.ok ? std::vector<String>{} : std::vector<String>{kListFailed});
+    }
+}
+
+TEST_F(FileServiceParserHttp, UnreachableSourceFallsBack) {
+    ::setenv("VELKA2_SERVERLIST_SOURCES", ("127.0.0.1:1,a;" + server.address() + ",b").c_str(), 1);
+    FileServiceParser second(host);
+    ::unsetenv("VELKA2_SERVERLIST_SOURCES");
+    server.setContent("/b/velka2.slist", List(Zone("B")));
+    second.run();
+    auto message = host.frontEnd.take(std::chrono::milliseconds(0));
+    ASSERT_TRUE(message.has_value());
+    EXPECT_EQ(message->wParam, 1);
+    EXPECT_EQ(message->lParam, 1);
+}
+
+TEST_F(FileServiceParserHttp, StoppedPoolEndsTheRunWithoutAWord) {
+    // The main logic stopped its pool (the launcher is closing) while the first source
+    // was being fetched: no further source, no error, no message.
+    ThreadPool stopped;
+    parser->pool = &stopped;
+    server.setFault("/a/velka2.slist", TestServer::Fault::answer(404));
+    server.setContent("/b/velka2.slist", List(Zone("B")));
+    parser->run();
+    EXPECT_EQ(RequestPaths(), (std::vector<std::string>{"/a/velka2.slist"}));
+    EXPECT_FALSE(parser->IsDone());
+    EXPECT_TRUE(host.Errors().empty());
+    EXPECT_FALSE(host.frontEnd.take(std::chrono::milliseconds(0)).has_value());
+}
+
+TEST_F(FileServiceParserHttp, PatchVersionText) {
+    struct Case {
+        const char* name;
+        int32_t zoneType;
+        const char* a;  // null: not found
+        const char* b;
+        const char16_t* text;
+        std::vector<std::string> requests;
+    };
+    const Case cases[] = {
+        {"trimmed", 1, nullptr, " \t12.0.3\r\n", u"12.0.3", {"/b/vk2_patchp1.txt"}},
+        {"empty body", 0, "", nullptr, u"", {"/a/vk2_patchp1.txt"}},
+        {"hinted source missing",
+         1,
+         "7",
+         nullptr,
+         u"7",
+         {"/b/vk2_patchp1.txt", "/a/vk2_patchp1.txt"}},
+        {"hint beyond the sources", 9, "a", "b", u"b", {"/b/vk2_patchp1.txt"}},
+        // The hinted source is tried again in its turn: three tries in all.
+        {"nowhere",
+         1,
+         nullptr,
+         nullptr,
+         u"",
+         {"/b/vk2_patchp1.txt", "/a/vk2_patchp1.txt", "/b/vk2_patchp1.txt"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        host.zoneType = c.zoneType;
+        server.clearFaults();
+        server.setContent("/a/vk2_patchp1.txt", c.a ? c.a : "");
+        server.setContent("/b/vk2_patchp1.txt", c.b ? c.b : "");
+        if (!c.a)
+            server.setFault("/a/vk2_patchp1.txt", TestServer::Fault::answer(404));
+        if (!c.b)
+            server.setFault("/b/vk2_patchp1.txt", TestServer::Fault::answer(404));
+
+        server.clearRequests();
+        CurlHttpDownLoad plain;
+        EXPECT_EQ(parser->GetPatchVersionText(plain, u"p1"), String(c.text));
+        EXPECT_EQ(RequestPaths(), c.requests);
+
+        // A patch-list downloader keeps its addresses and its switching, and does not
+        // carry the request to its backups when a source fails.
+        server.clearRequests();
+        AutoSwitchDownload switching;
+        switching.SetAddresses(String(server.address().c_str()) + u"/patch",
+                               {String(server.address().c_str()) + u"/backup"}, 80);
+        EXPECT_EQ(parser->GetPatchVersionText(switching, u"p1"), String(c.text));
+        EXPECT_EQ(RequestPaths(), c.requests);
+        EXPECT_TRUE(switching.GetAutoSwitch());
+        EXPECT_EQ(switching.GetFailureCount(), 0);
+    }
 }
