@@ -21,14 +21,11 @@ namespace {
 // An ELF file or a "#!" script is the system's own; anything else (a Windows program) needs
 // Wine.
 bool systemCanRun(int fd) {
+    constexpr char kElf[] = {0x7f, 'E', 'L', 'F'};
     char head[4] = {};
     ssize_t n = ::read(fd, head, sizeof head);
-    if (n >= 4 && std::memcmp(head,
-                              "\x7f"
-                              "ELF",
-                              4) == 0) {
+    if (n >= 4 && std::memcmp(head, kElf, sizeof kElf) == 0)
         return true;
-    }
     return n >= 2 && head[0] == '#' && head[1] == '!';
 }
 
