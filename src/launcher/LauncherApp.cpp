@@ -1,5 +1,18 @@
 #include "launcher/LauncherApp.h"
 
+#include <memory>
+
+#include "kernel/Log.h"
+#include "kernel/LogWritter.h"
+#include "launcher/BackFiles.h"
+#include "launcher/FrontEndLoop.h"
+#include "launcher/FrontEndQueue.h"
+#include "launcher/MainLogic.h"
+#include "launcher/Paths.h"
+#include "launcher/ProcessStart.h"
+#include "platform/CrashReport.h"
+#include "platform/System.h"
+
 void LauncherApp::parseCommandLine(const std::vector<String>& args) {
     if (args.size() >= 2) {
         if (args[1] == u"restart")
@@ -13,4 +26,41 @@ void LauncherApp::parseCommandLine(const std::vector<String>& args) {
             break;
         }
     }
+}
+
+int LauncherApp::Run(const std::vector<String>& args, FrontEndLoop& frontEnd) {
+    platform::crashReport().install(CrashDumpPath().toUtf8());
+    // Paths relative to the working directory ("data\") mean the installation, wherever the
+    // player started the program from.
+    if (!platform::system().setCurrentDirectory(ExeDir().toUtf8()))
+        return 2;
+    auto writer = std::make_unique<LogWritter>(u"log\\", ExeBaseName(), 1, false);
+    auto logger = std::make_unique<Logger>(writer.get());
+    LogInfoA("Version Build Time:%s %s", __DATE__, __TIME__);
+    parseCommandLine(args);
+
+    FrontEndLoop::Result result = FrontEndLoop::kFailed;
+    {
+        FrontEndQueue queue;
+        MainLogic logic(&queue);
+        RestoreBackFiles();
+        if (!restarted)
+            DeleteStaleLauncherBack();
+        result = frontEnd.Run(logic, queue);
+    }
+    RestoreBackFiles();
+
+    int status = result == FrontEndLoop::kProcessPending ? 0 : 1;
+    if (!startFile.empty()) {
+        String line;
+        if (!StartProcess(startDir, startFile, useDirectStart, startParams, &line)) {
+            frontEnd.ShowStartFailure(line);
+            status = 1;
+        }
+    } else if (result == FrontEndLoop::kProcessPending) {
+        status = 1;
+    }
+    logger.reset();
+    writer.reset();
+    return status;
 }

@@ -7,8 +7,15 @@
 
 // The application object: the command-line flags and the process to start once the front
 // end has closed. Exactly one exists for the run.
+class FrontEndLoop;
+
 class LauncherApp : public Singleton<LauncherApp> {
 public:
+    // The whole run: crash handler, working directory, log, command line, the ".back"
+    // chores, the front end's loop, then the pending process start. The exit status: 0 when
+    // a process was started, 1 when the run failed or the start did, 2 for a set-up error.
+    int Run(const std::vector<String>& args, FrontEndLoop& frontEnd);
+
     // Reads "restart", "debug" (first argument only, whole and case-sensitive) and the first
     // "--brenna" that has a value. args[0] is the program.
     void parseCommandLine(const std::vector<String>& args);

@@ -2,11 +2,13 @@
 
 #include "kernel/FileSystem.h"
 #include "kernel/Log.h"
+#include "launcher/DisplayDefaults.h"
 #include "launcher/FrontEnd.h"
 #include "launcher/LauncherApp.h"
 #include "launcher/Paths.h"
 #include "launcher/report/UpdateStartRecord.h"
 #include "pack/xWinInPack.h"
+#include "platform/Display.h"
 
 MainLogic::MainLogic(FrontEnd* frontEnd)
     : m_taskManager(*this),
@@ -138,6 +140,7 @@ bool MainLogic::BeginUpdate() {
         c.SetString(u"server", u"loginport", loginPort);
         c.SetString(u"chatimageserver", u"addr", m_serverList.GetChatImageServerAddr());
         c.SetString(u"chatimageserver", u"port", m_serverList.GetChatImageServerPort());
+        ApplyDisplayDefaults(platform::display().modes(), c);
         saveConfig();
     });
     // The statistics record of an update start is assembled; nothing is sent.

@@ -16,6 +16,12 @@ public:
     virtual std::uint64_t currentThreadId() = 0;
     // An environment variable; false when it is not set.
     virtual bool environment(const std::string& name, std::string& value) = 0;
+    virtual bool setEnvironment(const std::string& name, const std::string& value) = 0;
+    // Makes path (program form) the working directory.
+    virtual bool setCurrentDirectory(const std::string& path) = 0;
+    // Whether standard input / standard output is a terminal a person reads and types at.
+    virtual bool stdinIsTerminal() = 0;
+    virtual bool stdoutIsTerminal() = 0;
     // Whether a debugger is attached to this process.
     virtual bool debuggerAttached() = 0;
     // Text for a debugger. POSIX has no debugger channel: the text goes to standard error,

@@ -36,6 +36,19 @@ public:
         return true;
     }
 
+    bool setEnvironment(const std::string& name, const std::string& value) override {
+        return ::setenv(name.c_str(), value.c_str(), 1) == 0;
+    }
+
+    bool setCurrentDirectory(const std::string& path) override {
+        std::string native = path;
+        std::replace(native.begin(), native.end(), '\\', '/');
+        return ::chdir(native.c_str()) == 0;
+    }
+
+    bool stdinIsTerminal() override { return ::isatty(0) == 1; }
+    bool stdoutIsTerminal() override { return ::isatty(1) == 1; }
+
     bool debuggerAttached() override {
         // /proc/self/status names the tracing process; 0 means none.
         int fd = ::open("/proc/self/status", O_RDONLY | O_CLOEXEC);

@@ -1,0 +1,211 @@
+#include "console/ConsoleFrontEnd.h"
+
+#include <chrono>
+#include <string>
+
+#include "launcher/FrontEndQueue.h"
+#include "launcher/GameCheck.h"
+#include "launcher/MainLogic.h"
+#include "platform/Clock.h"
+
+namespace {
+
+constexpr auto kTick = std::chrono::milliseconds(100);
+constexpr uint64_t kStatusEveryMs = 500;
+constexpr uint64_t kSpeedEveryMs = 1000;
+constexpr uint64_t kPlainLineEveryMs = 1000;
+constexpr auto kZoneStateWait = std::chrono::milliseconds(2000);
+
+const char* stateMark(int32_t state) {
+    switch (state) {
+        case 1:
+        case 2:
+            return "green";
+        case 3:
+        case 4:
+            return "red";
+        case 5:
+            return "grey";
+        default:
+            return "-";
+    }
+}
+
+void print(std::FILE* f, const String& text) {
+    std::string utf8 = text.toUtf8();
+    std::fputs(utf8.c_str(), f);
+}
+
+}  // namespace
+
+ConsoleFrontEnd::ConsoleFrontEnd(std::FILE* out, std::FILE* err, std::FILE* in, bool interactive,
+                                 bool terminalOutput)
+    : m_out(out),
+      m_err(err),
+      m_in(in),
+      m_interactive(interactive),
+      m_terminalOutput(terminalOutput) {}
+
+String ConsoleFrontEnd::ProgressBar(int32_t percent, int width) {
+    percent = std::clamp(percent, 0, 100);
+    int filled = percent * width / 100;
+    String bar = u"[";
+    bar += String(static_cast<size_t>(filled), u'#');
+    bar += String(static_cast<size_t>(width - filled), u'.');
+    return bar + String::format(u"] %3d%%", percent);
+}
+
+String ConsoleFrontEnd::TimeLeft(uint64_t remainingBytes, uint32_t bytesPerSecond) {
+    if (remainingBytes == 0 || bytesPerSecond == 0)
+        return String();
+    uint64_t seconds = (remainingBytes + bytesPerSecond - 1) / bytesPerSecond;
+    if (seconds >= 3600) {
+        return String::format(u"%llu:%02llu:%02llu", seconds / 3600, seconds / 60 % 60,
+                              seconds % 60);
+    }
+    return String::format(u"%llu:%02llu", seconds / 60, seconds % 60);
+}
+
+bool ConsoleFrontEnd::Ask(const String& text, bool fallback) {
+    EndStatusLine();
+    print(m_err, u"velka2: " + text + u"\n");
+    if (!m_interactive)
+        return fallback;
+    print(m_out, String(u"[y/N] "));
+    std::fflush(m_out);
+    char answer[16] = {};
+    if (!std::fgets(answer, sizeof answer, m_in))
+        return fallback;
+    return answer[0] == 'y' || answer[0] == 'Y';
+}
+
+void ConsoleFrontEnd::ShowError(const String& text) {
+    EndStatusLine();
+    print(m_err, text + u"\n");
+    std::fflush(m_err);
+}
+
+void ConsoleFrontEnd::ShowStartFailure(const String& line) {
+    ShowError(line);
+}
+
+void ConsoleFrontEnd::ShowZones(MainLogic& logic) {
+    const auto& zones = logic.serverList().GetZones();
+    print(m_out, String::format(u"Zones (%d):\n", zones.size()));
+    for (const ZoneInfo& zone : zones) {
+        bool chosen = zone.id == logic.selectedZone();
+        print(m_out, String::format(u"  %s %4d  %-16s state %d (%s)\n", chosen ? u"*" : u" ",
+                                    zone.id, zone.name, zone.state, stateMark(zone.state)));
+    }
+    String name;
+    for (const ZoneInfo& zone : zones) {
+        if (zone.id == logic.selectedZone() && name.empty())
+            name = zone.name;
+    }
+    print(m_out, String::format(u"Zone: %d %s\n", logic.selectedZone(), name));
+    std::fflush(m_out);
+}
+
+void ConsoleFrontEnd::DrawStatus(MainLogic& logic, bool force) {
+    MainLogic::Snapshot s = logic.GetSnapshot();
+    xTaskManager& tasks = logic.taskManager();
+    uint64_t total = tasks.totalBytes();
+    uint64_t done = tasks.writtenBytes() + tasks.failedBytes();
+    String left = s.showSpeed ? TimeLeft(total > done ? total - done : 0, logic.speed()) : String();
+    String line = logic.StatusLine() + u"  " + ProgressBar(s.progress, 20);
+    if (!left.empty())
+        line += u"  " + left + u" left";
+    uint64_t now = platform::clock().monotonicMs();
+    if (m_terminalOutput) {
+        print(m_out, u"\r" + line + u"\x1b[K");
+        m_statusShown = true;
+    } else if (line != m_lastLine && (force || now - m_lastPrintMs >= kPlainLineEveryMs)) {
+        print(m_out, line + u"\n");
+        m_lastPrintMs = now;
+        m_lastLine = line;
+    }
+    std::fflush(m_out);
+}
+
+void ConsoleFrontEnd::EndStatusLine() {
+    if (m_statusShown)
+        std::fputs("\n", m_out);
+    m_statusShown = false;
+}
+
+bool ConsoleFrontEnd::WaitForServerList(MainLogic& logic, FrontEndQueue& queue) {
+    print(m_out, String(u"Fetching the server list...\n"));
+    std::fflush(m_out);
+    logic.BeginServerListDownload();
+    for (;;) {
+        auto item = queue.take(std::chrono::seconds(1));
+        if (!item)
+            continue;
+        if (item->close)
+            return false;
+        if (item->message != FrontEnd::kServerListDone)
+            continue;
+        if (item->wParam != 1)
+            return false;
+        logic.ApplySelectedZone();
+        logic.SetZoneType(static_cast<int32_t>(item->lParam));
+        // The zone states come from another server; show them when they arrive in time.
+        if (logic.QueueZoneStateQuery()) {
+            auto deadline = std::chrono::steady_clock::now() + kZoneStateWait;
+            while (std::chrono::steady_clock::now() < deadline) {
+                auto state = queue.take(std::chrono::milliseconds(100));
+                if (state && state->message == FrontEnd::kZoneStateReady) {
+                    logic.ApplyZoneStates();
+                    break;
+                }
+            }
+        }
+        ShowZones(logic);
+        return true;
+    }
+}
+
+FrontEndLoop::Result ConsoleFrontEnd::Run(MainLogic& logic, FrontEndQueue& queue) {
+    if (!WaitForServerList(logic, queue)) {
+        ShowError(logic.GetSnapshot().statusText);
+        return kFailed;
+    }
+    // The start button: a running game is asked about first.
+    if (IsGameRunning()) {
+        if (Ask(u"檢測到velka2.exe進程正在運行，直接啟動嗎？", false)) {
+            logic.StartGame();
+        } else {
+            return kFailed;
+        }
+    } else if (!logic.BeginUpdate()) {
+        Ask(u"請選擇遊戲區後再點開始遊戲", true);
+        return kFailed;
+    }
+    uint64_t lastStatus = 0, lastSpeed = platform::clock().monotonicMs();
+    for (;;) {
+        auto item = queue.take(kTick);
+        if (item && item->close) {
+            DrawStatus(logic, true);
+            EndStatusLine();
+            return kProcessPending;
+        }
+        if (item && item->message == FrontEnd::kZoneStateReady)
+            logic.ApplyZoneStates();
+        if (item && item->message == FrontEnd::kNetworkEntry)
+            logic.OnNetworkEntry(item->wParam);
+        uint64_t now = platform::clock().monotonicMs();
+        if (now - lastSpeed >= kSpeedEveryMs) {
+            logic.SpeedTick();
+            lastSpeed = now;
+        }
+        if (logic.GetSnapshot().state == MainLogic::kFailed) {
+            DrawStatus(logic, true);
+            ShowError(logic.GetSnapshot().statusText);
+            return kFailed;
+        }
+        if (now - lastStatus >= kStatusEveryMs) {
+            DrawStatus(logic, false);
+            lastStatus = now;
+        }
+    }
+}

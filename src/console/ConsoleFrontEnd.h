@@ -1,0 +1,45 @@
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+
+#include "kernel/String.h"
+#include "launcher/FrontEndLoop.h"
+
+// The launcher without a window: the same flow as the main window, shown on a terminal or
+// written to a log-like stream. It lists the zones with their states and the chosen zone,
+// starts the update at once, and keeps one status line (redrawn in place on a terminal, at
+// most one line a second otherwise). Questions are asked on standard input when it is a
+// terminal; otherwise the safer answer is taken.
+class ConsoleFrontEnd : public FrontEndLoop {
+public:
+    ConsoleFrontEnd(std::FILE* out, std::FILE* err, std::FILE* in, bool interactive,
+                    bool terminalOutput);
+
+    Result Run(MainLogic& logic, FrontEndQueue& queue) override;
+    void ShowStartFailure(const String& line) override;
+
+    // "[#####.....]  45%" and the time left, for the status line.
+    static String ProgressBar(int32_t percent, int width);
+    static String TimeLeft(uint64_t remainingBytes, uint32_t bytesPerSecond);
+
+private:
+    // A message box: the text on standard error, and on a terminal a question answered on
+    // standard input. Without a terminal the answer is `fallback`.
+    bool Ask(const String& text, bool fallback);
+    void ShowError(const String& text);
+    void ShowZones(MainLogic& logic);
+    void DrawStatus(MainLogic& logic, bool force);
+    void EndStatusLine();
+    // Waits for the server list; false when it failed.
+    bool WaitForServerList(MainLogic& logic, FrontEndQueue& queue);
+
+    std::FILE* m_out;
+    std::FILE* m_err;
+    std::FILE* m_in;
+    bool m_interactive;
+    bool m_terminalOutput;
+    String m_lastLine;
+    uint64_t m_lastPrintMs = 0;
+    bool m_statusShown = false;
+};

@@ -1,0 +1,21 @@
+#pragma once
+
+#include "kernel/String.h"
+
+class FrontEndQueue;
+class MainLogic;
+
+// A front end (the window or the console): drives the main logic from the front end's own
+// thread until the run ends, taking what the workers post from the queue.
+class FrontEndLoop {
+public:
+    enum Result {
+        kProcessPending = 0,  // the run asked for a process start (the game or a restart)
+        kFailed = 1,          // the run ended in the error state or was abandoned
+    };
+
+    virtual ~FrontEndLoop() = default;
+    virtual Result Run(MainLogic& logic, FrontEndQueue& queue) = 0;
+    // Shown when the pending process could not be started.
+    virtual void ShowStartFailure(const String& line) = 0;
+};

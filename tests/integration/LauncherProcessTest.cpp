@@ -1,0 +1,221 @@
+// The real Launcher program in its console front end against the real patchserver.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "PatchFixture.h"
+
+extern char** environ;
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+uint16_t freePort() {
+    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+    socklen_t len = sizeof addr;
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
+    ::close(fd);
+    return ntohs(addr.sin_port);
+}
+
+struct Result {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+// Runs a program to its end with the given extra environment, capturing its output.
+Result runProgram(const std::vector<std::string>& argv, const std::vector<std::string>& env,
+                  const std::string& outDir) {
+    std::vector<std::string> envs;
+    for (char** e = environ; *e; ++e) envs.emplace_back(*e);
+    for (const auto& e : env) envs.push_back(e);
+    std::vector<char*> args, envp;
+    for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    for (const auto& e : envs) envp.push_back(const_cast<char*>(e.c_str()));
+    envp.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    std::string out = outDir + "/stdout.txt", err = outDir + "/stderr.txt";
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    pid_t pid = 0;
+    Result r;
+    if (posix_spawn(&pid, args[0], &actions, nullptr, args.data(), envp.data()) != 0)
+        return r;
+    posix_spawn_file_actions_destroy(&actions);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    r.out = readFile(out);
+    r.err = readFile(err);
+    return r;
+}
+
+bool waitForFile(const std::string& path, std::chrono::seconds limit) {
+    auto deadline = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (fs::exists(path) && fs::file_size(path) > 0)
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+}
+
+class LauncherProcessTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        port = freePort();
+        address = "127.0.0.1:" + std::to_string(port);
+        fx.PublishServerList(address, "zone1");
+        fx.PublishVersionText("v1");
+        fx.PublishPack("zone1/data/a.pak", {{"a1.txt", "one"}, {"a2.txt", "two"}}, false, true,
+                       false);
+        fx.PublishFileList("zone1", {"data/a.pak"});
+        // The installation: the launcher and a game that records how it was started.
+        fs::copy_file(VELKA2_LAUNCHER_BINARY, fx.installPath("Launcher"));
+        std::string game = fx.installPath("bin/win64_dx11_release/velka2.exe");
+        fs::create_directories(fs::path(game).parent_path());
+        std::ofstream(game) << "#!/bin/sh\nprintf '%s|' \"$@\" > \"$(pwd)/started.txt\"\n";
+        fs::permissions(game, fs::perms::owner_all);
+        startServer();
+    }
+
+    void TearDown() override { stopServer(); }
+
+    void startServer() {
+        std::string root = fx.root().path() + "/patch";
+        std::string listen = address;
+        const char* argv[] = {
+            VELKA2_PATCHSERVER_BINARY, "--root", root.c_str(), "--listen", listen.c_str(), nullptr};
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+        ASSERT_EQ(
+            posix_spawn(&server, argv[0], &actions, nullptr, const_cast<char**>(argv), environ), 0);
+        posix_spawn_file_actions_destroy(&actions);
+        for (int i = 0; i < 100; ++i) {
+            int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+            sockaddr_in addr{};
+            addr.sin_family = AF_INET;
+            addr.sin_port = htons(port);
+            addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            bool up = ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
+            ::close(fd);
+            if (up)
+                return;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        FAIL() << "patchserver did not start";
+    }
+
+    void stopServer() {
+        if (server > 0) {
+            ::kill(server, SIGTERM);
+            ::waitpid(server, nullptr, 0);
+            server = 0;
+        }
+    }
+
+    Result launch(std::vector<std::string> extraArgs = {}) {
+        std::vector<std::string> argv{fx.installPath("Launcher")};
+        argv.insert(argv.end(), extraArgs.begin(), extraArgs.end());
+        std::string sources = "VELKA2_SERVERLIST_SOURCES=" + address + ",srv;" + address + ",srv";
+        return runProgram(argv, {sources, "VELKA2_UI=console"}, fx.root().path());
+    }
+
+    std::string started() { return fx.installPath("bin/win64_dx11_release/started.txt"); }
+
+    PatchFixture fx;
+    uint16_t port = 0;
+    std::string address;
+    pid_t server = 0;
+};
+
+const std::string kToken = "vgbs={6R4U4R09-8L8R-0C4F-6L84-V79W28H7U1M9}";
+
+TEST_F(LauncherProcessTest, FreshInstallationThenAnIncrementalUpdate) {
+    Result r = launch({"--brenna", "ch7"});
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    ASSERT_TRUE(waitForFile(started(), std::chrono::seconds(10)));
+    EXPECT_EQ(readFile(started()), kToken + "|--brenna|ch7|");
+    EXPECT_NE(r.out.find("Zone: 1"), std::string::npos) << r.out;
+    EXPECT_EQ(PatchFixture::ReadPack(fx.installPath("data/a.pak")),
+              PatchFixture::ReadPack(fx.patchPath("zone1/data/a.pak")));
+    EXPECT_TRUE(fs::exists(fx.installPath("log")));
+
+    fs::remove(started());
+    fx.PublishPack("zone1/data/a.pak", {{"a1.txt", "one"}, {"a2.txt", "two, changed"}}, false, true,
+                   false);
+    fx.PublishFileList("zone1", {"data/a.pak"});
+    r = launch();
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    ASSERT_TRUE(waitForFile(started(), std::chrono::seconds(10)));
+    EXPECT_EQ(readFile(started()), kToken + "|");
+    EXPECT_EQ(PatchFixture::ReadPack(fx.installPath("data/a.pak")),
+              PatchFixture::ReadPack(fx.patchPath("zone1/data/a.pak")));
+}
+
+TEST_F(LauncherProcessTest, SelfUpdateRestartsTheNewLauncher) {
+    // The new launcher: the same program with one byte more, so that its checksum differs.
+    std::string newLauncher = readFile(VELKA2_LAUNCHER_BINARY) + std::string(1, '\0');
+    fx.PublishPack("zone1/must.unpack", {{"Launcher", newLauncher}}, true);
+    fx.PublishFileList("zone1", {"data/a.pak", "must.unpack"});
+    Result r = launch({"--brenna", "ch7"});
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    // The restarted launcher finishes the update and starts the game.
+    ASSERT_TRUE(waitForFile(started(), std::chrono::seconds(30)));
+    EXPECT_EQ(readFile(started()), kToken + "|--brenna|ch7|");
+    EXPECT_EQ(readFile(fx.installPath("Launcher")), newLauncher);
+    EXPECT_FALSE(fs::exists(fx.installPath("Launcher.back")));
+}
+
+TEST_F(LauncherProcessTest, FailedServerListEndsWithTheErrorAndExitOne) {
+    stopServer();
+    Result r = launch();
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("服務器列表下載失敗，請檢查網絡，並重新啟動下載器。"), std::string::npos)
+        << r.err;
+    EXPECT_FALSE(fs::exists(started()));
+}
+
+TEST_F(LauncherProcessTest, ZoneMissingFromTheListBecomesTheDefaultZone) {
+    std::ofstream(fx.installPath("config.ini")) << "[server]\nzone=99\nselectzone=99\n";
+    Result r = launch();
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_NE(r.out.find("Zone: 1"), std::string::npos) << r.out;
+    EXPECT_NE(readFile(fx.installPath("config.ini")).find("loginaddress=10.0.0.1"),
+              std::string::npos);
+}
+
+TEST_F(LauncherProcessTest, GameThatCannotStartEndsWithExitOne) {
+    fs::remove(fx.installPath("bin/win64_dx11_release/velka2.exe"));
+    Result r = launch();
+    EXPECT_EQ(r.status, 1) << r.out << r.err;
+    EXPECT_NE(r.err.find("begin process:"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("error:"), std::string::npos) << r.err;
+}
+
+}  // namespace
