@@ -1,8 +1,5 @@
 #include <gtest/gtest.h>
 #include <json/reader.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <mutex>
 #include <thread>
@@ -13,22 +10,10 @@
 #include "launcher/report/Collectors.h"
 #include "launcher/report/LauncherReporter.h"
 #include "launcher/report/UpdateStartRecord.h"
+#include "net/NetTestSupport.h"
 #include "platform/MachineTree.h"
 
 namespace {
-
-// A loopback port that nobody listens on.
-uint16_t closedPort() {
-    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof(addr);
-    ::bind(fd, reinterpret_cast<sockaddr*>(&addr), len);
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
-    ::close(fd);
-    return ntohs(addr.sin_port);
-}
 
 // Keeps the bodies of the POST requests it answers; the shared test server answers GET only.
 class PostRecorder {
@@ -181,7 +166,7 @@ TEST(Reporter, InstanceAndPool) {
 
 TEST(Reporter, SendReportsLibcurlsCode) {
     LauncherReporter reporter("launcher", nullptr);
-    std::string address = "http://127.0.0.1:" + std::to_string(closedPort()) + "/stat";
+    std::string address = "http://" + deadAddress() + "/stat";
     EXPECT_EQ(reporter.Send(address, "a=1", Reporter::kGet, Reporter::kEncodingUtf8), 7);
     EXPECT_EQ(reporter.Send(address, "a=1", Reporter::kPost, Reporter::kEncodingUtf8), 7);
 }
