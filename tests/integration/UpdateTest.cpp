@@ -4,6 +4,9 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <mutex>
+#include <thread>
 
 #include "PatchFixture.h"
 #include "TestServer.h"
@@ -19,6 +22,21 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// The real main logic, with the status texts it shows recorded.
+class RecordingLogic : public MainLogic {
+public:
+    using MainLogic::MainLogic;
+    void SetProgress(int32_t progress, const String& text, bool showSpeed) override {
+        {
+            std::lock_guard<std::mutex> guard(textsLock);
+            texts.push_back(String::format(u"%d %s", progress, text).toUtf8());
+        }
+        MainLogic::SetProgress(progress, text, showSpeed);
+    }
+    std::mutex textsLock;
+    std::vector<std::string> texts;
+};
+
 struct Outcome {
     bool closed = false;  // the run ended with a process start
     MainLogic::Snapshot snapshot;
@@ -28,6 +46,7 @@ struct Outcome {
     bool useDirectStart = false;
     bool selfUpdatePending = false;
     uint64_t failedBytes = 0;
+    std::vector<std::string> texts;
 };
 
 std::string readFile(const std::string& path) {
@@ -67,15 +86,20 @@ protected:
         fx.PublishFileList("zone1", {"data/a.pak", "data/sub/b.pak", "data/loose.unpack"});
     }
 
+    // Runs the front end's part of a launcher run: server list, zone, start, then waits for
+    // the game start or the error state. beforeStart may prepare the main logic.
     Outcome runLauncher(bool restarted = false,
-                        std::chrono::seconds limit = std::chrono::seconds(60)) {
+                        std::chrono::seconds limit = std::chrono::seconds(60),
+                        const std::function<void(MainLogic&)>& beforeStart = {}) {
         Outcome out;
         LauncherApp app;
         app.restarted = restarted;
         app.channelArgs = u"--brenna ch1";
         FrontEndQueue queue;
         {
-            MainLogic logic(&queue);
+            RecordingLogic logic(&queue);
+            if (beforeStart)
+                beforeStart(logic);
             logic.BeginServerListDownload();
             auto listed = queue.take(std::chrono::seconds(30));
             if (!listed || listed->message != FrontEnd::kServerListDone || listed->wParam != 1) {
@@ -100,6 +124,8 @@ protected:
             out.snapshot = logic.GetSnapshot();
             out.selfUpdatePending = logic.selfUpdatePending();
             out.failedBytes = logic.taskManager().failedBytes();
+            std::lock_guard<std::mutex> guard(logic.textsLock);
+            out.texts = logic.texts;
         }
         out.startFile = app.startFile;
         out.startDir = app.startDir;
@@ -129,6 +155,10 @@ TEST_F(UpdateTest, FreshInstallationReachesVersionOneAndStartsTheGame) {
     expectPackMatches("data/sub/b.pak");
     EXPECT_EQ(readFile(fx.installPath("bin/tool.txt")), "tool v1");
     EXPECT_EQ(readFile(fx.installPath("readme.txt")), "read me");
+    // Analysis of the three packs, then the byte count of what was written.
+    std::vector<std::string> analysis(out.texts.begin(), out.texts.begin() + 3);
+    EXPECT_EQ(analysis, (std::vector<std::string>{"0 分析:0/3", "33 分析:1/3", "66 分析:2/3"}));
+    EXPECT_NE(out.texts.back().find("Byte/"), std::string::npos) << out.texts.back();
     // The loose files' pack itself is never stored.
     EXPECT_FALSE(fs::exists(fx.installPath("data/loose.unpack")));
     std::string config = readFile(fx.installPath("config.ini"));
@@ -289,6 +319,90 @@ TEST_F(UpdateTest, NonPackDocumentNeverDeletesTheGame) {
     EXPECT_EQ(out.snapshot.statusText, String("下載文件列表失敗。請切換網絡類型再次嘗試。"));
     EXPECT_TRUE(fs::exists(fx.installPath("data/a.pak")));
     EXPECT_TRUE(fs::exists(fx.installPath("data/sub/b.pak")));
+}
+
+TEST_F(UpdateTest, DamagedEntriesAreFetchedAgainThoughTheDirectoriesAgree) {
+    publishVersion1();
+    ASSERT_TRUE(runLauncher().closed);
+    // Damage the payload of one record in place: the directory and sub-heads still agree.
+    std::string local = fx.installPath("data/a.pak");
+    xFileIndex damaged;
+    {
+        xWinInPack pack;
+        ASSERT_TRUE(pack.open(String::fromUtf8(local)));
+        pack.forEachIndex([&](const xFileIndex& fi) {
+            if (fi.size > 1000)
+                damaged = fi;
+        });
+    }
+    ASSERT_GT(damaged.size, 0u);
+    {
+        std::fstream f(local, std::ios::in | std::ios::out | std::ios::binary);
+        f.seekp(static_cast<std::streamoff>(damaged.recordPos() + damaged.size - 1));
+        f.put('!');
+    }
+    server->clearRequests();
+    Outcome out = runLauncher(false, std::chrono::seconds(60), [&](MainLogic& logic) {
+        logic.damagedPacks().Add(u"data\\A.PAK", damaged.triple());
+        logic.damagedPacks().Add(u"data\\a.pak",
+                                 IndexTriple{0x1234, 1, 99});  // gone from the server
+    });
+    ASSERT_TRUE(out.closed) << out.snapshot.statusText.toUtf8();
+    expectPackMatches("data/a.pak");
+    EXPECT_EQ(server->requestCount("/zone1/data/a.pak"), 3u);  // header, directory, the record
+}
+
+TEST_F(UpdateTest, SecondUpdateAfterAnErrorStartsClean) {
+    publishVersion1();
+    server->setFault("/zone1/velka2.flist", TestServer::Fault::answer(404));
+    LauncherApp app;
+    FrontEndQueue queue;
+    MainLogic logic(&queue);
+    logic.BeginServerListDownload();
+    auto listed = queue.take(std::chrono::seconds(30));
+    ASSERT_TRUE(listed && listed->wParam == 1);
+    logic.ApplySelectedZone();
+    ASSERT_TRUE(logic.BeginUpdate());
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (logic.GetSnapshot().state != MainLogic::kFailed &&
+           std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    ASSERT_EQ(logic.GetSnapshot().statusText, String("下載文件列表失敗。請切換網絡類型再次嘗試。"));
+    // The player presses start again once the server is back.
+    server->clearFaults();
+    ASSERT_TRUE(logic.BeginUpdate());
+    auto item = queue.take(std::chrono::seconds(30));
+    ASSERT_TRUE(item && item->close);
+    EXPECT_EQ(app.startFile, String(u"velka2.exe"));
+    expectPackMatches("data/a.pak");
+}
+
+TEST_F(UpdateTest, ClosingDuringAnUpdateLeavesSoundPacks) {
+    fx.PublishPack("zone1/data/a.pak", {{"a1.txt", "one"}, {"a2.txt", bigText(200000, 'z')}}, false,
+                   false, false);
+    fx.PublishFileList("zone1", {"data/a.pak"});
+    // The big record's download stalls; the launcher is closed meanwhile.
+    LauncherApp app;
+    FrontEndQueue queue;
+    auto started = std::chrono::steady_clock::now();
+    {
+        MainLogic logic(&queue);
+        logic.BeginServerListDownload();
+        auto listed = queue.take(std::chrono::seconds(30));
+        ASSERT_TRUE(listed && listed->wParam == 1);
+        logic.ApplySelectedZone();
+        server->setFault("/zone1/data/a.pak", TestServer::Fault::stall(100, -1));
+        ASSERT_TRUE(logic.BeginUpdate());
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    }
+    server->releaseStalls();
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(20));
+    // Whatever arrived, the local pack is a sound pack a rerun can repair.
+    xWinInPack pack;
+    ASSERT_TRUE(pack.open(String::fromUtf8(fx.installPath("data/a.pak"))));
+    EXPECT_TRUE(pack.checkAll());
+    EXPECT_TRUE(app.startFile.empty());
 }
 
 // A local pack with the server's entries and a hole: the hole scan compacts it only when

@@ -149,6 +149,9 @@ void FileList::CreateUpdater(const FileEntry& entry) {
         must->SetSize(entry.size);
         must->SetCode(entry.code);
         must->SetupRemote(m_baseUrl, m_backupText, m_port);
+        std::lock_guard<std::mutex> guard(m_updatersLock);
+        if (m_aborted)
+            must->remoteReader().downloader().SetAbort(true);
         m_mustUpdater = std::move(must);
         return;
     }
@@ -179,7 +182,8 @@ void FileList::run() {
     LogInfoA("%p runFunc\n", static_cast<const void*>(this));
     release();
     m_entries.clear();
-    for (AutoSwitchDownload* d : {&m_listDownloader, &m_versionDownloader}) d->SetAbort(false);
+    if (cancelled())
+        return;
     if (!DownloadAndParse()) {
         m_host.SetError(u"下載文件列表失敗。請切換網絡類型再次嘗試。");
         return;

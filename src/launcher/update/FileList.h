@@ -1,7 +1,9 @@
 #pragma once
 
+#include <atomic>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #include "kernel/ThreadPool.h"
@@ -37,7 +39,7 @@ public:
     void CreateUpdater(const FileEntry& entry);
     // Deletes every updater (their packs are closed soundly) and forgets the entries.
     void release();
-    // Aborts the downloads of the list and of the updaters' analysis.
+    // Aborts the downloads of the list and of the updaters' analysis, for good; any thread.
     void Abort();
 
     uint32_t RequestKey(const String& path) const override;
@@ -70,4 +72,6 @@ private:
     VersionTextFn m_versionText;
     String m_rootName;
     int m_depth = 0;
+    std::atomic<bool> m_aborted{false};
+    std::mutex m_updatersLock;  // the updaters' set, against Abort from another thread
 };
