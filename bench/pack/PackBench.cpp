@@ -3,6 +3,7 @@
 // same bytes in memory, which bounds it.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
+#include <unistd.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -152,6 +153,8 @@ BENCHMARK(BM_Crc32InMemory)->Unit(benchmark::kMillisecond);
 // Prints the console report and, after it, the two ratios the numbers are judged by.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
+    RatioReporter() : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_ColorTabular : OO_Tabular) {}
+
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs) {
