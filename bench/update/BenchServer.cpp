@@ -1,0 +1,64 @@
+#include "BenchServer.h"
+
+#include "RangeResponse.h"
+
+namespace {
+// Every keep-alive connection holds a thread: the launcher keeps one per pack open.
+constexpr size_t kThreads = 64;
+constexpr size_t kKeepAliveRequests = 1000000;
+}  // namespace
+
+BenchServer::BenchServer(std::string root) : m_tree(std::move(root)) {
+    m_server.new_task_queue = [] { return new httplib::ThreadPool(kThreads); };
+    m_server.set_keep_alive_max_count(kKeepAliveRequests);
+    m_server.set_tcp_nodelay(true);
+    RangeResponse::takeOverRanges(m_server);
+    m_server.Get(".*", [this](const httplib::Request& request, httplib::Response& response) {
+        answer(request, response);
+    });
+    int port = m_server.bind_to_any_port("127.0.0.1");
+    m_port = port > 0 ? static_cast<uint16_t>(port) : 0;
+    m_thread = std::thread([this] { m_server.listen_after_bind(); });
+}
+
+BenchServer::~BenchServer() {
+    m_server.stop();
+    m_thread.join();
+}
+
+std::string BenchServer::address() const {
+    return "127.0.0.1:" + std::to_string(m_port);
+}
+
+BenchServer::Traffic BenchServer::traffic() const {
+    std::lock_guard<std::mutex> guard(m_lock);
+    return m_traffic;
+}
+
+void BenchServer::clearTraffic() {
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_traffic = {};
+}
+
+void BenchServer::answer(const httplib::Request& request, httplib::Response& response) {
+    uint64_t size = 0;
+    RangeResponse::Reader reader;
+    if (std::string file = m_tree.resolve(request.path); !file.empty())
+        reader = RangeResponse::openFile(file, size);
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        ++m_traffic.requests;
+    }
+    if (!reader) {
+        response.status = 404;
+        response.set_content("not found\n", "text/plain");
+        return;
+    }
+    RangeResponse::Span span = RangeResponse::select(request, size);
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        m_traffic.rangeRequests += span.status == 206 ? 1 : 0;
+        m_traffic.bytes += span.count;
+    }
+    RangeResponse::send(response, span, size, std::move(reader));
+}

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <httplib.h>
+
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "FileTree.h"
+
+// The loopback server of the benchmark: the patch server's file answers (one byte range at
+// most, streamed from the file) for a folder, on 127.0.0.1 at a free port, counting requests
+// and the body bytes it sends. Unlike the patch server and the tests' server it sends each
+// answer at once (TCP_NODELAY, as nginx does on keep-alive connections): otherwise every
+// small answer waits for the client's delayed acknowledgement, about 40 ms, and the
+// benchmark would measure that instead of the launcher.
+class BenchServer {
+public:
+    struct Traffic {
+        uint64_t requests = 0;
+        uint64_t rangeRequests = 0;
+        uint64_t bytes = 0;
+    };
+
+    explicit BenchServer(std::string root);
+    ~BenchServer();
+    BenchServer(const BenchServer&) = delete;
+    BenchServer& operator=(const BenchServer&) = delete;
+
+    // "127.0.0.1:<port>".
+    std::string address() const;
+    Traffic traffic() const;
+    void clearTraffic();
+
+private:
+    void answer(const httplib::Request& request, httplib::Response& response);
+
+    FileTree m_tree;
+    httplib::Server m_server;
+    uint16_t m_port = 0;
+    std::thread m_thread;
+    mutable std::mutex m_lock;
+    Traffic m_traffic;
+};
