@@ -102,6 +102,10 @@ std::string PatchSet::servedPath(const std::string& pack) const {
     return m_fixture.patchPath(std::string(kPatchDir) + "/" + pack);
 }
 
+std::string PatchSet::keptPath(const std::string& pack) const {
+    return m_fixture.root().path() + "/version1/" + pack;
+}
+
 bool PatchSet::writePack(uint32_t pack) {
     std::string path = servedPath(packs()[pack]);
     fs::create_directories(fs::path(path).parent_path());
@@ -137,6 +141,13 @@ bool PatchSet::PublishVersion1(const std::string& base) {
         if (!writePack(p))
             return false;
     }
+    std::error_code ec;
+    for (const std::string& pack : packs()) {
+        fs::create_directories(fs::path(keptPath(pack)).parent_path(), ec);
+        fs::copy_file(servedPath(pack), keptPath(pack), fs::copy_options::overwrite_existing, ec);
+        if (ec)
+            return false;
+    }
     m_fixture.PublishServerList(base, kPatchDir);
     m_fixture.PublishVersionText("v1\r\n");
     m_fixture.PublishFileList(kPatchDir, packs());
@@ -148,7 +159,7 @@ bool PatchSet::InstallVersion1() {
     for (const std::string& pack : packs()) {
         std::string target = m_fixture.installPath(pack);
         fs::create_directories(fs::path(target).parent_path(), ec);
-        fs::copy_file(servedPath(pack), target, fs::copy_options::overwrite_existing, ec);
+        fs::copy_file(keptPath(pack), target, fs::copy_options::overwrite_existing, ec);
         if (ec)
             return false;
     }

@@ -33,7 +33,8 @@ public:
 
     // Version 1's packs and list, the server list for base and the version text.
     bool PublishVersion1(const std::string& base);
-    // Copies version 1's packs into the installation, as a finished update leaves them.
+    // Copies version 1's packs into the installation, as a finished update leaves them; also
+    // after version 2 is published (a copy of version 1 is kept aside).
     bool InstallVersion1();
     // Rewrites the changed share of every pack in place, then the list and version text.
     bool PublishVersion2();
@@ -50,6 +51,7 @@ public:
 
 private:
     std::string servedPath(const std::string& pack) const;
+    std::string keptPath(const std::string& pack) const;
     bool writePack(uint32_t pack);
     bool changePack(uint32_t pack);
 

@@ -13,10 +13,12 @@
 #include <unistd.h>
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <set>
 #include <sstream>
 
@@ -25,6 +27,7 @@
 #include "PatchFixture.h"
 #include "PatchSet.h"
 #include "UpdateRun.h"
+#include "launcher/update/xTaskManager.h"
 
 extern char** environ;
 
@@ -35,9 +38,14 @@ constexpr double kBytesGoal = 1.05;
 constexpr double kTimeGoal = 1.3;
 constexpr double kMemoryGoalMiB = 256;
 
+struct ChildFigures {
+    UpdateRun::Figures update;
+    double peakMiB = 0;
+    double cpuSeconds = 0;
+};
+
 // Runs the update in a child process of this program; its peak memory comes with its end.
-bool runChild(const std::string& install, const std::string& server, bool log,
-              UpdateRun::Figures& figures, long& peakKiB) {
+bool runChild(const std::string& install, const std::string& server, bool log, ChildFigures& out) {
     std::string result = install + "/../update-result.txt";
     std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
     std::vector<std::string> args = {self, "run-update", install, server, result};
@@ -55,11 +63,13 @@ bool runChild(const std::string& install, const std::string& server, bool log,
         std::fprintf(stderr, "bench_update: the update process failed\n");
         return false;
     }
-    peakKiB = usage.ru_maxrss;
+    out.peakMiB = usage.ru_maxrss / 1024.0;
+    out.cpuSeconds = usage.ru_utime.tv_sec + usage.ru_utime.tv_usec / 1e6 + usage.ru_stime.tv_sec +
+                     usage.ru_stime.tv_usec / 1e6;
     std::ifstream in(result);
     std::stringstream text;
     text << in.rdbuf();
-    return UpdateRun::Decode(text.str(), figures);
+    return UpdateRun::Decode(text.str(), out.update);
 }
 
 int childMain(const std::string& install, const std::string& server, const std::string& result,
@@ -69,9 +79,39 @@ int childMain(const std::string& install, const std::string& server, const std::
     return 0;
 }
 
-void goalLine(const char* name, const std::string& measured, const std::string& limit, bool met) {
-    std::printf("  %-52s %14s %14s   %s\n", name, measured.c_str(), limit.c_str(),
-                met ? "met" : "MISSED");
+// One measurement of all three ways, on a fresh version 1 installation.
+struct Round {
+    Baseline::Result sequential;
+    Baseline::Result parallel;
+    Baseline::Result whole;
+    ChildFigures child;
+    BenchServer::Traffic traffic;
+};
+
+bool runRound(PatchSet& patchSet, BenchServer& server, const std::vector<PatchSet::Record>& changed,
+              const std::vector<std::string>& changedPacks, const std::string& install, bool log,
+              Round& round) {
+    if (!patchSet.InstallVersion1())
+        return false;
+    // Written-back files would otherwise compete with the measured runs.
+    ::sync();
+    round.sequential = Baseline::FetchRecords(server.address(), changed);
+    round.parallel = Baseline::FetchRecords(server.address(), changed, xTaskManager::kSlotCount);
+    round.whole = Baseline::FetchPacks(server.address(), changedPacks);
+    if (!round.sequential.ok || !round.parallel.ok || !round.whole.ok) {
+        std::fprintf(stderr, "bench_update: a baseline download failed\n");
+        return false;
+    }
+    server.clearTraffic();
+    if (!runChild(install, server.address(), log, round.child))
+        return false;
+    round.traffic = server.traffic();
+    if (!round.child.update.closed) {
+        std::fprintf(stderr, "bench_update: the update did not end with a game start: %s\n",
+                     round.child.update.status.c_str());
+        return false;
+    }
+    return true;
 }
 
 std::string mib(double bytes) {
@@ -86,6 +126,43 @@ std::string secs(double seconds) {
     return text;
 }
 
+std::string count(double n) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.0f", n);
+    return text;
+}
+
+using Figure = std::function<double(const Round&)>;
+using Format = std::string (*)(double);
+
+std::vector<double> valuesOf(const std::vector<Round>& rounds, const Figure& figure) {
+    std::vector<double> values;
+    for (const Round& r : rounds) values.push_back(figure(r));
+    return values;
+}
+
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+// The median, then every round's value when they differ.
+void row(const char* name, const std::vector<Round>& rounds, const Figure& figure, Format format) {
+    std::vector<double> values = valuesOf(rounds, figure);
+    std::string all;
+    if (std::adjacent_find(values.begin(), values.end(), std::not_equal_to<>()) != values.end()) {
+        for (double v : values) all += (all.empty() ? "(" : " ") + format(v);
+        all += ")";
+    }
+    std::printf("    %-48s %12s   %s\n", name, format(median(values)).c_str(), all.c_str());
+}
+
+void goalLine(const char* name, const std::string& measured, const std::string& limit, bool met) {
+    std::printf("  %-52s %12s %12s   %s\n", name, measured.c_str(), limit.c_str(),
+                met ? "met" : "MISSED");
+}
+
 template <typename Fn>
 double timeIt(Fn fn) {
     auto start = std::chrono::steady_clock::now();
@@ -98,15 +175,19 @@ double timeIt(Fn fn) {
 int main(int argc, char** argv) {
     CLI::App app{"Measures an update of a generated patch set against the goals.", "bench_update"};
     PatchSet::Options options;
+    uint32_t roundCount = 5;
     bool noLog = false;
     app.add_option("--packs", options.packs, "packs in the patch set")->capture_default_str();
-    app.add_option("--entries", options.entriesPerPack, "entries per pack (at most 16381)")
+    app.add_option("--entries", options.entriesPerPack, "entries per pack")
         ->capture_default_str()
         ->check(CLI::Range(1u, 16380u));
     app.add_option("--changed", options.changedShare, "share of entries version 2 changes")
         ->capture_default_str()
         ->check(CLI::Range(0.0, 1.0));
     app.add_option("--seed", options.seed, "seed of sizes and contents")->capture_default_str();
+    app.add_option("--rounds", roundCount, "measurements of each way; medians are compared")
+        ->capture_default_str()
+        ->check(CLI::Range(1u, 100u));
     app.add_flag("--no-log", noLog, "run the update without its log file");
 
     // The update's own process (started by the benchmark itself).
@@ -141,74 +222,96 @@ int main(int argc, char** argv) {
     }
     std::vector<std::string> changedPacks(packSet.begin(), packSet.end());
     uint64_t directoryBytes = patchSet.DirectoryBytes(changedPacks);
-    // Written-back generation data would otherwise compete with the measured runs.
-    ::sync();
 
-    Baseline::Result sequential = Baseline::FetchRecords(patchServer.address(), changed);
-    Baseline::Result whole = Baseline::FetchPacks(patchServer.address(), changedPacks);
-    if (!sequential.ok || !whole.ok) {
-        std::fprintf(stderr, "bench_update: a baseline download failed\n");
-        return 2;
+    std::vector<Round> rounds(roundCount);
+    for (Round& round : rounds) {
+        if (!runRound(patchSet, patchServer, changed, changedPacks, fixture.installPath(""), !noLog,
+                      round))
+            return 2;
     }
 
-    patchServer.clearTraffic();
-    UpdateRun::Figures update;
-    long peakKiB = 0;
-    if (!runChild(fixture.installPath(""), patchServer.address(), !noLog, update, peakKiB))
-        return 2;
-    BenchServer::Traffic traffic = patchServer.traffic();
-
     std::printf(
-        "Update benchmark: %u packs, %llu entries, %s of records (seed %llu); written in "
-        "%.1f s\n",
+        "Update benchmark: %u packs, %llu entries, %s of records (seed %llu), made in %.1f s\n",
         options.packs, static_cast<unsigned long long>(patchSet.entryCount()),
         mib(patchSet.recordBytes()).c_str(), static_cast<unsigned long long>(options.seed),
         generateSeconds);
+    std::printf("Version 2 changes %zu records (%.0f%%), %s, in %zu packs; their directories: %s\n",
+                changed.size(), options.changedShare * 100, mib(changedBytes).c_str(),
+                changedPacks.size(), mib(directoryBytes).c_str());
     std::printf(
-        "Version 2 changes %zu records (%.0f%%), %s, in %zu packs; their directories: %s\n\n",
-        changed.size(), options.changedShare * 100, mib(changedBytes).c_str(), changedPacks.size(),
-        mib(directoryBytes).c_str());
-    std::printf("  Update (launcher in its own process, %s)\n", noLog ? "no log" : "with its log");
-    std::printf("    %-50s %12s\n", "server list", secs(update.serverListSeconds).c_str());
-    std::printf("    %-50s %12s\n", "start -> every pack analysed",
-                secs(update.analyseSeconds).c_str());
-    std::printf("    %-50s %12s\n", "start -> every record stored (update wall time)",
-                secs(update.updateSeconds).c_str());
-    std::printf("    %-50s %12s\n", "start -> game start (hole scan, compaction)",
-                secs(update.gameStartSeconds).c_str());
-    std::printf("    %-50s %12llu\n", "requests (server list included)",
-                static_cast<unsigned long long>(traffic.requests));
-    std::printf("    %-50s %12llu\n", "  of them range requests",
-                static_cast<unsigned long long>(traffic.rangeRequests));
-    std::printf("    %-50s %12s\n", "bytes received (bodies)", mib(traffic.bytes).c_str());
-    std::printf("    %-50s %12s\n", "queued for download", mib(update.queuedBytes).c_str());
-    std::printf("    %-50s %12s\n", "peak resident memory", mib(peakKiB * 1024.0).c_str());
-    std::printf("  Sequential fetch of the changed records, one connection\n");
-    std::printf("    %-50s %12s\n", "wall time", secs(sequential.seconds).c_str());
-    std::printf("    %-50s %12llu\n", "requests",
-                static_cast<unsigned long long>(sequential.requests));
-    std::printf("    %-50s %12s\n", "bytes received", mib(sequential.bytes).c_str());
-    std::printf("  Changed packs downloaded whole, one connection\n");
-    std::printf("    %-50s %12s\n", "wall time", secs(whole.seconds).c_str());
-    std::printf("    %-50s %12llu\n", "requests", static_cast<unsigned long long>(whole.requests));
-    std::printf("    %-50s %12s\n\n", "bytes received", mib(whole.bytes).c_str());
+        "Medians of %u rounds, each on a fresh version 1 installation (every round in "
+        "brackets)\n\n",
+        roundCount);
+    std::printf("  Update: the launcher in its own process, %s\n",
+                noLog ? "without its log" : "with its log");
+    row(
+        "server list", rounds, [](const Round& r) { return r.child.update.serverListSeconds; },
+        secs);
+    row(
+        "start -> every pack analysed", rounds,
+        [](const Round& r) { return r.child.update.analyseSeconds; }, secs);
+    row(
+        "start -> every record stored (wall time)", rounds,
+        [](const Round& r) { return r.child.update.updateSeconds; }, secs);
+    row(
+        "start -> game start (hole scan, compaction)", rounds,
+        [](const Round& r) { return r.child.update.gameStartSeconds; }, secs);
+    row(
+        "processor time of the whole process", rounds,
+        [](const Round& r) { return r.child.cpuSeconds; }, secs);
+    row(
+        "requests (server list included)", rounds,
+        [](const Round& r) { return double(r.traffic.requests); }, count);
+    row(
+        "  of them range requests", rounds,
+        [](const Round& r) { return double(r.traffic.rangeRequests); }, count);
+    row(
+        "bytes received (bodies)", rounds, [](const Round& r) { return double(r.traffic.bytes); },
+        mib);
+    row(
+        "peak resident memory", rounds, [](const Round& r) { return r.child.peakMiB * kMiB; }, mib);
+    std::printf("  The changed records fetched one after another, one connection\n");
+    row(
+        "wall time", rounds, [](const Round& r) { return r.sequential.seconds; }, secs);
+    row(
+        "processor time of the fetching thread", rounds,
+        [](const Round& r) { return r.sequential.cpuSeconds; }, secs);
+    row(
+        "requests", rounds, [](const Round& r) { return double(r.sequential.requests); }, count);
+    row(
+        "bytes received", rounds, [](const Round& r) { return double(r.sequential.bytes); }, mib);
+    std::printf("  The changed records fetched over %d connections, nothing checked or written\n",
+                xTaskManager::kSlotCount);
+    row(
+        "wall time", rounds, [](const Round& r) { return r.parallel.seconds; }, secs);
+    row(
+        "processor time of the fetching threads", rounds,
+        [](const Round& r) { return r.parallel.cpuSeconds; }, secs);
+    std::printf("  The changed packs downloaded whole, one connection\n");
+    row(
+        "wall time", rounds, [](const Round& r) { return r.whole.seconds; }, secs);
+    row(
+        "requests", rounds, [](const Round& r) { return double(r.whole.requests); }, count);
+    row(
+        "bytes received", rounds, [](const Round& r) { return double(r.whole.bytes); }, mib);
+    std::printf("\n");
 
-    if (!update.finished || !update.closed) {
-        std::printf("  The update did not end with a game start: %s\n", update.status.c_str());
-        return 2;
-    }
+    double bytes = median(valuesOf(rounds, [](const Round& r) { return double(r.traffic.bytes); }));
     double bytesLimit = kBytesGoal * static_cast<double>(changedBytes + directoryBytes);
-    double timeLimit = kTimeGoal * sequential.seconds;
-    double peakMiB = peakKiB / 1024.0;
-    bool bytesMet = traffic.bytes <= bytesLimit;
-    bool timeMet = update.updateSeconds <= timeLimit;
-    bool memoryMet = peakMiB < kMemoryGoalMiB;
-    std::printf("  %-52s %14s %14s   %s\n", "Goal", "measured", "limit", "");
-    goalLine("bytes received <= 1.05 x (changed records + dirs)", mib(traffic.bytes),
-             mib(bytesLimit), bytesMet);
-    goalLine("update wall time <= 1.3 x sequential fetch", secs(update.updateSeconds),
-             secs(timeLimit), timeMet);
-    goalLine("peak resident memory < 256 MiB", mib(peakKiB * 1024.0), mib(kMemoryGoalMiB * kMiB),
-             memoryMet);
+    double wall =
+        median(valuesOf(rounds, [](const Round& r) { return r.child.update.updateSeconds; }));
+    double timeLimit =
+        kTimeGoal * median(valuesOf(rounds, [](const Round& r) { return r.sequential.seconds; }));
+    std::vector<double> peaks = valuesOf(rounds, [](const Round& r) { return r.child.peakMiB; });
+    double peak = *std::max_element(peaks.begin(), peaks.end());
+    bool bytesMet = bytes <= bytesLimit;
+    bool timeMet = wall <= timeLimit;
+    bool memoryMet = peak < kMemoryGoalMiB;
+    std::printf("  %-52s %12s %12s\n", "Goal", "measured", "limit");
+    goalLine("bytes received <= 1.05 x (changed records + dirs)", mib(bytes), mib(bytesLimit),
+             bytesMet);
+    goalLine("update wall time <= 1.3 x sequential fetch", secs(wall), secs(timeLimit), timeMet);
+    goalLine("peak resident memory (highest round) < 256 MiB", mib(peak * kMiB),
+             mib(kMemoryGoalMiB * kMiB), memoryMet);
     return bytesMet && timeMet && memoryMet ? 0 : 1;
 }
