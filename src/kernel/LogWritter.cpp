@@ -1,6 +1,8 @@
 #include "kernel/LogWritter.h"
 
+#include <chrono>
 #include <cstdio>
+#include <thread>
 
 #include "kernel/FileSystem.h"
 #include "platform/Clock.h"
@@ -25,8 +27,16 @@ LogWritter::LogWritter(const String& dir, const String& prefix, int levelLimit, 
     platform::files().createDirectory(m_dir.toUtf8(), nullptr);
     m_fileName = String::format(u"%s_%s.log", prefix, timeText("%02d-%02d-%02d"));
     deleteOldLogs();
-    // Appending: a launcher restarted within the same second adds to the same file.
-    m_isOpen = m_file.open(m_dir + m_fileName, WinStream::kReadWrite) && m_file.seek(m_file.size());
+    // Appending: a launcher restarted within the same second adds to the same file. The
+    // launcher that restarted it closes that file right after the start, so a refused
+    // share is waited for a moment.
+    for (int attempt = 0;; ++attempt) {
+        m_isOpen =
+            m_file.open(m_dir + m_fileName, WinStream::kReadWrite) && m_file.seek(m_file.size());
+        if (m_isOpen || !m_file.sharingViolation() || attempt == kShareRetries)
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
 }
 
 LogWritter::~LogWritter() {

@@ -12,6 +12,7 @@ class LogWritter : public Logger::Writter,
                    public Singleton<LogWritter> {
 public:
     static constexpr int64_t kMaxLogAgeMs = 3600000;
+    static constexpr int kShareRetries = 30;
 
     // dir relative to the program's folder unless absolute is set (then it is resolved by
     // the file system's path rule). A line is written when its level <= levelLimit.

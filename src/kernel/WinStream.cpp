@@ -30,6 +30,7 @@ uint32_t WinStream::stateFor(const SysError& err) {
 void WinStream::fail(const SysError& err) {
     m_state = stateFor(err);
     m_lastError = err.code;
+    m_sharingViolation = err.kind == ErrorKind::SharingViolation;
 }
 
 bool WinStream::open(const String& path, uint32_t mode) {

@@ -46,6 +46,8 @@ public:
     uint32_t state() const { return m_state; }
     // The system's code of the last failure (errno on POSIX).
     int lastErrorCode() const { return m_lastError; }
+    // Whether the last failure was another open of the file refusing to share it.
+    bool sharingViolation() const { return m_sharingViolation; }
     // The state a system failure maps to.
     static uint32_t stateFor(const platform::SysError& err);
 
@@ -56,4 +58,5 @@ private:
     platform::FileHandle m_handle = platform::kInvalidFile;
     uint32_t m_state = kClosed;
     int m_lastError = 0;
+    bool m_sharingViolation = false;
 };

@@ -94,6 +94,21 @@ TEST(Log, ReopeningAppendsToTheSameFile) {
     EXPECT_NE(all.find("run 1"), std::string::npos);
 }
 
+TEST(Log, WaitsForTheLauncherBeforeItToLetGoOfTheFile) {
+    TempDir dir;
+    std::unique_ptr<LogWritter> first =
+        std::make_unique<LogWritter>(dir.prefix() + u"log\\", u"held", 1, true);
+    ASSERT_TRUE(first->isOpen());
+    std::thread release([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        first.reset();
+    });
+    // Both are named after the same second, unless the clock ticked over in between.
+    LogWritter second(dir.prefix() + u"log\\", u"held", 1, true);
+    release.join();
+    EXPECT_TRUE(second.isOpen());
+}
+
 TEST(Log, LinesFromSeveralThreadsNeverInterleave) {
     TempDir dir;
     {
