@@ -8,7 +8,8 @@ constexpr size_t kThreads = 64;
 constexpr size_t kKeepAliveRequests = 1000000;
 }  // namespace
 
-BenchServer::BenchServer(std::string root) : m_tree(std::move(root)) {
+BenchServer::BenchServer(std::string root, std::chrono::microseconds delay)
+    : m_tree(std::move(root)), m_delay(delay) {
     m_server.new_task_queue = [] { return new httplib::ThreadPool(kThreads); };
     m_server.set_keep_alive_max_count(kKeepAliveRequests);
     m_server.set_tcp_nodelay(true);
@@ -60,5 +61,7 @@ void BenchServer::answer(const httplib::Request& request, httplib::Response& res
         m_traffic.rangeRequests += span.status == 206 ? 1 : 0;
         m_traffic.bytes += span.count;
     }
+    if (m_delay.count() > 0)
+        std::this_thread::sleep_for(m_delay);
     RangeResponse::send(response, span, size, std::move(reader));
 }

@@ -2,6 +2,7 @@
 
 #include <httplib.h>
 
+#include <chrono>
 #include <cstdint>
 #include <mutex>
 #include <string>
@@ -14,7 +15,8 @@
 // and the body bytes it sends. Unlike the patch server and the tests' server it sends each
 // answer at once (TCP_NODELAY, as nginx does on keep-alive connections): otherwise every
 // small answer waits for the client's delayed acknowledgement, about 40 ms, and the
-// benchmark would measure that instead of the launcher.
+// benchmark would measure that instead of the launcher. A delay before each answer stands
+// in for the round trip of a real network.
 class BenchServer {
 public:
     struct Traffic {
@@ -23,7 +25,7 @@ public:
         uint64_t bytes = 0;
     };
 
-    explicit BenchServer(std::string root);
+    explicit BenchServer(std::string root, std::chrono::microseconds delay = {});
     ~BenchServer();
     BenchServer(const BenchServer&) = delete;
     BenchServer& operator=(const BenchServer&) = delete;
@@ -37,6 +39,7 @@ private:
     void answer(const httplib::Request& request, httplib::Response& response);
 
     FileTree m_tree;
+    std::chrono::microseconds m_delay;
     httplib::Server m_server;
     uint16_t m_port = 0;
     std::thread m_thread;

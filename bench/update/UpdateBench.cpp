@@ -3,7 +3,12 @@
 // share of the entries, and measures in one run: the launcher's update (in a process of its
 // own, for its peak memory) against a loopback patch server that counts requests and bytes; the
 // same changed records fetched one after another over one connection; and the changed packs
-// downloaded whole. Prints the figures with the goals and whether each was met.
+// downloaded whole (and, to show what four connections can gain on the machine, the changed
+// records fetched over four connections with nothing checked or written). Prints the figures
+// with the goals and whether each was met.
+//
+// The defaults make 16 packs of 1280 entries (about 218 MiB) and change a fifth of them. The
+// server answers at once; --delay-ms stands in for a network's round trip.
 //
 // Exit status: 0 when every goal was met, 1 when one was missed, 2 when the run failed.
 
@@ -15,6 +20,7 @@
 #include <CLI/CLI.hpp>
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -147,7 +153,11 @@ double median(std::vector<double> values) {
     return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
-// The median, then every round's value when they differ.
+double best(const std::vector<double>& values) {
+    return *std::min_element(values.begin(), values.end());
+}
+
+// The best round and the median, then every round's value when they differ.
 void row(const char* name, const std::vector<Round>& rounds, const Figure& figure, Format format) {
     std::vector<double> values = valuesOf(rounds, figure);
     std::string all;
@@ -155,7 +165,8 @@ void row(const char* name, const std::vector<Round>& rounds, const Figure& figur
         for (double v : values) all += (all.empty() ? "(" : " ") + format(v);
         all += ")";
     }
-    std::printf("    %-48s %12s   %s\n", name, format(median(values)).c_str(), all.c_str());
+    std::printf("    %-46s %11s %11s   %s\n", name, format(best(values)).c_str(),
+                format(median(values)).c_str(), all.c_str());
 }
 
 void goalLine(const char* name, const std::string& measured, const std::string& limit, bool met) {
@@ -177,6 +188,7 @@ int main(int argc, char** argv) {
     PatchSet::Options options;
     uint32_t roundCount = 5;
     bool noLog = false;
+    double delayMs = 0;
     app.add_option("--packs", options.packs, "packs in the patch set")->capture_default_str();
     app.add_option("--entries", options.entriesPerPack, "entries per pack")
         ->capture_default_str()
@@ -185,10 +197,15 @@ int main(int argc, char** argv) {
         ->capture_default_str()
         ->check(CLI::Range(0.0, 1.0));
     app.add_option("--seed", options.seed, "seed of sizes and contents")->capture_default_str();
-    app.add_option("--rounds", roundCount, "measurements of each way; medians are compared")
+    app.add_option("--rounds", roundCount, "measurements of each way, each on a fresh installation")
         ->capture_default_str()
         ->check(CLI::Range(1u, 100u));
     app.add_flag("--no-log", noLog, "run the update without its log file");
+    app.add_option("--delay-ms", delayMs,
+                   "the server waits this long before each answer, as a network's round trip "
+                   "would")
+        ->capture_default_str()
+        ->check(CLI::Range(0.0, 1000.0));
 
     // The update's own process (started by the benchmark itself).
     std::string install, server, result;
@@ -202,7 +219,8 @@ int main(int argc, char** argv) {
         return childMain(install, server, result, !noLog);
 
     PatchFixture fixture;
-    BenchServer patchServer(fixture.root().path() + "/patch");
+    BenchServer patchServer(fixture.root().path() + "/patch",
+                            std::chrono::microseconds(std::lround(delayMs * 1000)));
     PatchSet patchSet(fixture, options);
     bool made = false;
     double generateSeconds = timeIt([&] {
@@ -214,6 +232,10 @@ int main(int argc, char** argv) {
         return 2;
     }
     std::vector<PatchSet::Record> changed = patchSet.ChangedRecords();
+    if (changed.empty()) {
+        std::fprintf(stderr, "bench_update: version 2 changes nothing\n");
+        return 2;
+    }
     std::set<std::string> packSet;
     uint64_t changedBytes = 0;
     for (const auto& r : changed) {
@@ -238,10 +260,14 @@ int main(int argc, char** argv) {
     std::printf("Version 2 changes %zu records (%.0f%%), %s, in %zu packs; their directories: %s\n",
                 changed.size(), options.changedShare * 100, mib(changedBytes).c_str(),
                 changedPacks.size(), mib(directoryBytes).c_str());
+    std::printf("Server delay before each answer: %.3f ms\n", delayMs);
     std::printf(
-        "Medians of %u rounds, each on a fresh version 1 installation (every round in "
-        "brackets)\n\n",
+        "%u rounds, each on a fresh version 1 installation. Times are compared by their "
+        "best round:\nnoise only ever adds time, and on a machine with few processors "
+        "a single connection runs\nat two speeds, by whether client and server share "
+        "a processor.\n\n",
         roundCount);
+    std::printf("    %-46s %11s %11s   %s\n", "", "best", "median", "(every round)");
     std::printf("  Update: the launcher in its own process, %s\n",
                 noLog ? "without its log" : "with its log");
     row(
@@ -296,22 +322,25 @@ int main(int argc, char** argv) {
         "bytes received", rounds, [](const Round& r) { return double(r.whole.bytes); }, mib);
     std::printf("\n");
 
-    double bytes = median(valuesOf(rounds, [](const Round& r) { return double(r.traffic.bytes); }));
+    std::vector<double> received =
+        valuesOf(rounds, [](const Round& r) { return double(r.traffic.bytes); });
+    double bytes = *std::max_element(received.begin(), received.end());
     double bytesLimit = kBytesGoal * static_cast<double>(changedBytes + directoryBytes);
     double wall =
-        median(valuesOf(rounds, [](const Round& r) { return r.child.update.updateSeconds; }));
+        best(valuesOf(rounds, [](const Round& r) { return r.child.update.updateSeconds; }));
     double timeLimit =
-        kTimeGoal * median(valuesOf(rounds, [](const Round& r) { return r.sequential.seconds; }));
+        kTimeGoal * best(valuesOf(rounds, [](const Round& r) { return r.sequential.seconds; }));
     std::vector<double> peaks = valuesOf(rounds, [](const Round& r) { return r.child.peakMiB; });
     double peak = *std::max_element(peaks.begin(), peaks.end());
     bool bytesMet = bytes <= bytesLimit;
     bool timeMet = wall <= timeLimit;
     bool memoryMet = peak < kMemoryGoalMiB;
     std::printf("  %-52s %12s %12s\n", "Goal", "measured", "limit");
-    goalLine("bytes received <= 1.05 x (changed records + dirs)", mib(bytes), mib(bytesLimit),
+    goalLine("bytes received (most) <= 1.05 x (records + dirs)", mib(bytes), mib(bytesLimit),
              bytesMet);
-    goalLine("update wall time <= 1.3 x sequential fetch", secs(wall), secs(timeLimit), timeMet);
-    goalLine("peak resident memory (highest round) < 256 MiB", mib(peak * kMiB),
-             mib(kMemoryGoalMiB * kMiB), memoryMet);
+    goalLine("update wall time <= 1.3 x sequential fetch (best)", secs(wall), secs(timeLimit),
+             timeMet);
+    goalLine("peak resident memory (most) < 256 MiB", mib(peak * kMiB), mib(kMemoryGoalMiB * kMiB),
+             memoryMet);
     return bytesMet && timeMet && memoryMet ? 0 : 1;
 }
