@@ -117,6 +117,10 @@ bool runRound(PatchSet& patchSet, BenchServer& server, const std::vector<PatchSe
                      round.child.update.status.c_str());
         return false;
     }
+    if (!patchSet.ChangedRecords().empty()) {
+        std::fprintf(stderr, "bench_update: after the update the packs still differ\n");
+        return false;
+    }
     return true;
 }
 

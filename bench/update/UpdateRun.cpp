@@ -29,9 +29,11 @@ UpdateRun::Figures UpdateRun::Run(const std::string& installDir, const std::stri
     Figures out;
     std::string sources = server + ",srv;" + server + ",srv";
     ::setenv("VELKA2_SERVERLIST_SOURCES", sources.c_str(), 1);
-    SetExeDirForTesting(String::fromUtf8(installDir) + u"\\");
-    if (::chdir(installDir.c_str()) != 0) {
-        out.status = "cannot enter " + installDir;
+    std::string dir = installDir;
+    while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
+    SetExeDirForTesting(String::fromUtf8(dir) + u"\\");
+    if (::chdir(dir.c_str()) != 0) {
+        out.status = "cannot enter " + dir;
         return out;
     }
     std::unique_ptr<LogWritter> writer;
