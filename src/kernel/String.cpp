@@ -4,10 +4,50 @@
 
 #include <cerrno>
 #include <climits>
+#include <memory>
 
 #include "kernel/TextConstants.h"
 
 namespace {
+
+// One converter per thread and direction: opening one costs far more than a short line.
+iconv_t converter(const char* to, const char* from) {
+    struct Cached {
+        std::string to, from;
+        iconv_t cd = reinterpret_cast<iconv_t>(-1);
+        ~Cached() { ::iconv_close(cd); }
+    };
+    thread_local std::vector<std::unique_ptr<Cached>> cache;
+    for (const auto& c : cache) {
+        if (c->to == to && c->from == from)
+            return c->cd;
+    }
+    iconv_t cd = ::iconv_open(to, from);
+    if (cd == reinterpret_cast<iconv_t>(-1))
+        return cd;
+    auto entry = std::make_unique<Cached>();
+    entry->to = to;
+    entry->from = from;
+    entry->cd = cd;
+    cache.push_back(std::move(entry));
+    return cd;
+}
+
+bool isAscii(std::string_view bytes) {
+    for (char c : bytes) {
+        if (static_cast<unsigned char>(c) >= 0x80)
+            return false;
+    }
+    return true;
+}
+
+bool isAscii(std::u16string_view units) {
+    for (char16_t c : units) {
+        if (c >= 0x80)
+            return false;
+    }
+    return true;
+}
 
 // Converts with iconv, turning every input unit that cannot be converted into "?", so a
 // name or a log line is never cut short. unitBytes is the input's unit size (1 or 2).
@@ -16,7 +56,7 @@ std::string convert(const char* to, const char* from, const char* data, size_t b
     std::string out;
     if (bytes == 0)
         return out;
-    iconv_t cd = ::iconv_open(to, from);
+    iconv_t cd = converter(to, from);
     if (cd == reinterpret_cast<iconv_t>(-1))
         return out;
     out.resize(bytes * 2 + 16);
@@ -45,7 +85,7 @@ std::string convert(const char* to, const char* from, const char* data, size_t b
         ::iconv(cd, nullptr, nullptr, nullptr, nullptr);
     }
     out.resize(used);
-    ::iconv_close(cd);
+    ::iconv(cd, nullptr, nullptr, nullptr, nullptr);
     return out;
 }
 
@@ -124,21 +164,30 @@ String::String(const char* utf8) {
 }
 
 String String::fromAnsi(std::string_view gbk) {
+    // ASCII is the same in both code pages, and it is most of what is converted.
+    if (isAscii(gbk))
+        return String(std::u16string(gbk.begin(), gbk.end()));
     return String(
         bytesToUnits(convert("UTF-16LE", "CP936", gbk.data(), gbk.size(), 1, kQuestion16, 2)));
 }
 
 String String::fromUtf8(std::string_view utf8) {
+    if (isAscii(utf8))
+        return String(std::u16string(utf8.begin(), utf8.end()));
     return String(
         bytesToUnits(convert("UTF-16LE", "UTF-8", utf8.data(), utf8.size(), 1, kQuestion16, 2)));
 }
 
 std::string String::toAnsi() const {
+    if (isAscii(m_text))
+        return std::string(m_text.begin(), m_text.end());
     std::string bytes = unitsToBytes(m_text);
     return convert("CP936", "UTF-16LE", bytes.data(), bytes.size(), 2, "?", 1);
 }
 
 std::string String::toUtf8() const {
+    if (isAscii(m_text))
+        return std::string(m_text.begin(), m_text.end());
     std::string bytes = unitsToBytes(m_text);
     return convert("UTF-8", "UTF-16LE", bytes.data(), bytes.size(), 2, "?", 1);
 }

@@ -188,6 +188,8 @@ void FileList::run() {
         m_host.SetError(u"下載文件列表失敗。請切換網絡類型再次嘗試。");
         return;
     }
+    // Downloads start while later packs are still being analysed.
+    m_context.tasks.Begin();
     LauncherApp* app = LauncherApp::instance();
     bool selfUpdate = (!app || app->selfUpdateEnabled) && !platform::system().debuggerAttached();
     bool restarting = false;

@@ -112,12 +112,12 @@ void xPackUpdater::Analyse() {
         return;
     }
     analyseNeeds();
+    for (const IndexTriple& entry : m_queued) m_context.tasks.AddDownload(this, entry);
 }
 
 void xPackUpdater::queue(const xFileIndex& fi) {
     LogInfoW(u"%s need update hash:%x crc:%x size:%u", m_path, fi.hash, fi.crc, fi.size);
-    m_context.tasks.AddDownload(this, fi.triple());
-    m_queued.push_back(fi.hash);
+    m_queued.push_back(fi.triple());
     ++m_needCount;
 }
 
@@ -128,7 +128,9 @@ void xPackUpdater::queueDamaged(uint64_t* totalBytes) {
             LogInfoW(u"%s damaged hash:%x is no longer on the server", m_path, damaged.hash);
             continue;
         }
-        if (std::find(m_queued.begin(), m_queued.end(), fi->hash) != m_queued.end())
+        bool queued = std::any_of(m_queued.begin(), m_queued.end(),
+                                  [&](const IndexTriple& t) { return t.hash == fi->hash; });
+        if (queued)
             continue;
         if (totalBytes)
             *totalBytes += fi->size;

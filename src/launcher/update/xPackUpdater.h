@@ -53,7 +53,8 @@ protected:
     virtual bool verrifyZipStream(Stream& record, const SubHead& head, const xFileIndex& fi) {
         return false;
     }
-    // Queues the download of a remote entry and counts it.
+    // Notes a remote entry to download and counts it. Analyse hands the downloads over once
+    // the analysis is complete, so the need count is final before any record is written.
     void queue(const xFileIndex& fi);
     // Queues the entries the local check found damaged in this pack; a damaged entry that the
     // server no longer has is skipped, one already queued is not queued twice.
@@ -76,5 +77,5 @@ protected:
     xInPack m_remotePack;
     xOutPack m_localPack;
     uint32_t m_needCount = 0;
-    std::vector<uint32_t> m_queued;  // hashes queued by the last analysis
+    std::vector<IndexTriple> m_queued;  // entries queued by the last analysis
 };

@@ -1,20 +1,22 @@
 #include "launcher/update/xTaskManager.h"
 
 #include "kernel/Log.h"
+#include "kernel/MemoryBlocksStream.h"
+#include "kernel/MemoryStream.h"
 #include "launcher/UpdateHost.h"
 #include "launcher/update/xPackUpdater.h"
 #include "pack/PackCompaction.h"
 
 class xTaskManager::WriteTask : public ThreadPool::Task {
 public:
-    WriteTask(xPackUpdater* updater, const IndexTriple& entry, MemoryBlocksStream&& record,
+    WriteTask(xPackUpdater* updater, const IndexTriple& entry, std::unique_ptr<Stream> record,
               xTaskManager& manager)
         : m_updater(updater), m_entry(entry), m_record(std::move(record)), m_manager(manager) {}
 
     void run() override {
-        m_record.seek(0);
+        m_record->seek(0);
         if (const xFileIndex* fi = m_updater->remotePack().findIndex(m_entry.hash)) {
-            m_updater->write(m_record, *fi);
+            m_updater->write(*m_record, *fi);
         }
         m_record.reset();
         m_manager.m_writtenBytes += m_entry.size;
@@ -26,7 +28,7 @@ public:
 private:
     xPackUpdater* m_updater;
     IndexTriple m_entry;
-    MemoryBlocksStream m_record;
+    std::unique_ptr<Stream> m_record;
     xTaskManager& m_manager;
 };
 
@@ -47,14 +49,21 @@ public:
         }
         if (fi->size == 0)
             return;  // queued nothing
-        if (m_updater->downloadRecord(fi, m_record, m_slot.downloader) != m_entry.size) {
+        // One buffer of exactly the record's size, so what is counted as pending is what is
+        // held; a large record grows block by block as its bytes arrive instead.
+        if (m_entry.size <= kSingleBufferLimit) {
+            m_record = std::make_unique<MemoryStream>(m_entry.size, 0u);
+        } else {
+            m_record = std::make_unique<MemoryBlocksStream>();
+        }
+        if (m_updater->downloadRecord(fi, *m_record, m_slot.downloader) != m_entry.size) {
             LogErrorA("download hash:%x size:%d crc:%x failure", m_entry.hash, m_entry.size,
                       m_entry.crc);
             failed(manager);
             return;
         }
-        m_record.seek(0);
-        if (!m_updater->verifyRecord(m_record, *fi)) {
+        m_record->seek(0);
+        if (!m_updater->verifyRecord(*m_record, *fi)) {
             LogErrorA("verify hash:%x size:%d crc:%x failure", m_entry.hash, m_entry.size,
                       m_entry.crc);
             // The address served a record that does not check: try the next one.
@@ -64,7 +73,7 @@ public:
             failed(manager);
             return;
         }
-        m_record.seek(0);
+        m_record->seek(0);
         manager.waitForWriter();
         if (manager.stopping())
             return;
@@ -98,7 +107,7 @@ private:
     IndexTriple m_entry;
     uint32_t m_attempt;
     DownloadSlot& m_slot;
-    MemoryBlocksStream m_record;
+    std::unique_ptr<Stream> m_record;
 };
 
 class xTaskManager::RepairTask : public ThreadPool::Task {
@@ -146,6 +155,7 @@ void xTaskManager::Reset() {
     m_repairDone = 0;
     m_pendingWriteBytes = 0;
     m_finished = false;
+    m_allQueued = false;
     m_stopping = false;
 }
 
@@ -172,11 +182,20 @@ void xTaskManager::queueDownload(xPackUpdater* updater, const IndexTriple& entry
     slot.pool.addTask(new DownloadTask(updater, entry, attempt, slot));
 }
 
-void xTaskManager::Start() {
+void xTaskManager::Begin() {
     for (auto& slot : m_slots) slot.pool.start(1);
     m_writePool.start(1);
+}
+
+void xTaskManager::Start() {
+    Begin();
+    // Set before the test, as entryDone counts before it tests the flag: of two threads
+    // finishing together at least one sees both, and m_finished lets only one report.
+    m_allQueued = true;
     if (m_writtenBytes + m_failedBytes >= m_totalBytes && !m_finished.exchange(true)) {
         m_host.OnUpdateFinished();
+    } else {
+        reportDownloadProgress();
     }
 }
 
@@ -195,6 +214,9 @@ void xTaskManager::Shutdown() {
 }
 
 void xTaskManager::entryDone() {
+    // While packs are still being analysed the analysis shows its own progress.
+    if (!m_allQueued)
+        return;
     if (m_writtenBytes + m_failedBytes >= m_totalBytes) {
         if (!m_finished.exchange(true))
             m_host.OnUpdateFinished();

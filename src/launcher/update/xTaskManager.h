@@ -6,7 +6,6 @@
 #include <memory>
 #include <mutex>
 
-#include "kernel/MemoryBlocksStream.h"
 #include "kernel/ThreadPool.h"
 #include "net/AutoSwitchDownload.h"
 #include "pack/xFileIndex.h"
@@ -19,15 +18,17 @@ class xPackUpdater;
 // thread, which also runs the pack compaction. Downloads pause while more than 128 MiB wait
 // for the writer and go on once less than 64 MiB do.
 //
-// Life of one update: Reset and SetupSlots while idle, AddDownload from the update thread,
-// then Start. The end of the update (every queued byte written or given up) is reported
-// once, on whichever thread finishes the last entry.
+// Life of one update: Reset and SetupSlots while idle, Begin, AddDownload from the update
+// thread (each updater hands over its downloads once its analysis is complete), then Start. The end
+// of the update (every queued byte written or given up) is reported once, on whichever thread
+// finishes the last entry.
 class xTaskManager {
 public:
     static constexpr int kSlotCount = 4;
     static constexpr int kMaxAttempts = 6;
-    static constexpr int64_t kPauseAbove = 134217728;  // 128 MiB
-    static constexpr int64_t kResumeBelow = 67108864;  // 64 MiB
+    static constexpr int64_t kPauseAbove = 134217728;         // 128 MiB
+    static constexpr int64_t kResumeBelow = 67108864;         // 64 MiB
+    static constexpr uint32_t kSingleBufferLimit = 16777216;  // records up to 16 MiB
 
     struct DownloadSlot {
         std::atomic<uint64_t> queuedBytes{0};
@@ -52,8 +53,11 @@ public:
     void SetupSlots(const String& primary, const String& backupText, uint16_t port);
     // Queues the download of one entry on the slot with the fewest queued bytes.
     void AddDownload(xPackUpdater* updater, const IndexTriple& entry);
-    // Starts the four download threads and the write thread; reports the end at once when
-    // nothing was queued.
+    // Starts the four download threads and the write thread, so that downloads begin while
+    // later packs are still being analysed. The end is not reported before Start.
+    void Begin();
+    // Everything is queued: from now on the end of the update is reported (at once when
+    // nothing was queued). Starts the threads when Begin did not.
     void Start();
     // Queues the compaction of a pack on the write thread; the host hears OnRepairFinished
     // when it ends, however it ends.
@@ -97,6 +101,7 @@ private:
     std::atomic<uint64_t> m_repairDone{0};
     std::atomic<int64_t> m_pendingWriteBytes{0};
     std::atomic<bool> m_finished{false};
+    std::atomic<bool> m_allQueued{false};
     std::atomic<bool> m_stopping{false};
     std::mutex m_pauseMutex;
     std::condition_variable m_pauseWake;
