@@ -277,7 +277,7 @@ std::vector<String> String::split(const String& separator) const {
         size_t pos = m_text.find(separator.m_text, start);
         size_t end = pos == npos ? m_text.size() : pos;
         if (end > start)
-            out.emplace_back(m_text.substr(start, end - start));
+            out.push_back(String(view().substr(start, end - start)));
         if (pos == npos)
             break;
         start = pos + separator.size();
