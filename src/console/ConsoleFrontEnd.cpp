@@ -31,6 +31,13 @@ const char* stateMark(int32_t state) {
     }
 }
 
+// The name padded to a number of terminal columns: CJK characters take two.
+String padded(const String& name, size_t columns) {
+    size_t width = 0;
+    for (char16_t c : name.view()) width += c >= 0x1100 ? 2 : 1;
+    return width >= columns ? name : name + String(columns - width, u' ');
+}
+
 void print(std::FILE* f, const String& text) {
     std::string utf8 = text.toUtf8();
     std::fputs(utf8.c_str(), f);
@@ -94,8 +101,8 @@ void ConsoleFrontEnd::ShowZones(MainLogic& logic) {
     print(m_out, String::format(u"Zones (%d):\n", zones.size()));
     for (const ZoneInfo& zone : zones) {
         bool chosen = zone.id == logic.selectedZone();
-        print(m_out, String::format(u"  %s %4d  %-16s state %d (%s)\n", chosen ? u"*" : u" ",
-                                    zone.id, zone.name, zone.state, stateMark(zone.state)));
+        print(m_out, String::format(u"  %s %4d  %s state %d (%s)\n", chosen ? u"*" : u" ",
+                                    zone.id, padded(zone.name, 16), zone.state, stateMark(zone.state)));
     }
     String name;
     for (const ZoneInfo& zone : zones) {
