@@ -1,0 +1,209 @@
+#include "TestServer.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+
+#include <algorithm>
+#include <csignal>
+#include <filesystem>
+#include <memory>
+
+#include "FileTree.h"
+#include "RangeResponse.h"
+
+namespace {
+
+constexpr size_t kThreads = 32;
+constexpr size_t kKeepAliveRequests = 1000000;
+
+int portOf(const sockaddr_storage& address) {
+    if (address.ss_family == AF_INET)
+        return ntohs(reinterpret_cast<const sockaddr_in&>(address).sin_port);
+    if (address.ss_family == AF_INET6)
+        return ntohs(reinterpret_cast<const sockaddr_in6&>(address).sin6_port);
+    return -1;
+}
+
+// cpp-httplib keeps the socket of a request to itself; find it among the process's open
+// descriptors by its two ports and shut it down, so that the client sees the connection
+// end without an answer.
+void closeConnection(const httplib::Request& request) {
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd", ec)) {
+        int fd = std::atoi(entry.path().filename().c_str());
+        sockaddr_storage local{};
+        sockaddr_storage peer{};
+        socklen_t localSize = sizeof(local);
+        socklen_t peerSize = sizeof(peer);
+        if (::getsockname(fd, reinterpret_cast<sockaddr*>(&local), &localSize) != 0 ||
+            ::getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &peerSize) != 0)
+            continue;
+        if (portOf(local) == request.local_port && portOf(peer) == request.remote_port) {
+            ::shutdown(fd, SHUT_RDWR);
+            return;
+        }
+    }
+}
+
+std::string queryOf(const std::string& target) {
+    size_t mark = target.find('?');
+    return mark == std::string::npos ? std::string() : target.substr(mark + 1);
+}
+
+}  // namespace
+
+TestServer::TestServer(std::string root) : m_root(std::move(root)) {
+    // A client that leaves in the middle of an answer must not end the test.
+    ::signal(SIGPIPE, SIG_IGN);
+    m_server.new_task_queue = [] { return new httplib::ThreadPool(kThreads); };
+    m_server.set_keep_alive_max_count(kKeepAliveRequests);
+    RangeResponse::takeOverRanges(m_server);
+    m_server.Get(".*", [this](const httplib::Request& request, httplib::Response& response) {
+        answer(request, response);
+    });
+    int port = m_server.bind_to_any_port("127.0.0.1");
+    m_port = port > 0 ? static_cast<uint16_t>(port) : 0;
+    m_thread = std::thread([this] { m_server.listen_after_bind(); });
+    // stop() does nothing before the loop runs, and the loop would then never end.
+    while (m_port != 0 && !m_server.is_running()) std::this_thread::yield();
+}
+
+TestServer::~TestServer() {
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        m_stopping = true;
+    }
+    m_released.notify_all();
+    m_server.stop();
+    m_thread.join();
+}
+
+std::string TestServer::address() const {
+    return "127.0.0.1:" + std::to_string(m_port);
+}
+
+void TestServer::setContent(const std::string& path, std::string bytes) {
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_contents[path] = std::make_shared<const std::string>(std::move(bytes));
+}
+
+void TestServer::setFault(const std::string& path, Fault fault) {
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_faults[path] = fault;
+}
+
+void TestServer::clearFaults() {
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_faults.clear();
+}
+
+void TestServer::releaseStalls() {
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        ++m_releases;
+    }
+    m_released.notify_all();
+}
+
+size_t TestServer::requestCount() const {
+    std::lock_guard<std::mutex> guard(m_lock);
+    return m_requests.size();
+}
+
+size_t TestServer::requestCount(const std::string& path) const {
+    std::lock_guard<std::mutex> guard(m_lock);
+    return std::count_if(m_requests.begin(), m_requests.end(),
+                         [&](const Request& r) { return r.path == path; });
+}
+
+std::vector<TestServer::Request> TestServer::requests() const {
+    std::lock_guard<std::mutex> guard(m_lock);
+    return m_requests;
+}
+
+void TestServer::clearRequests() {
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_requests.clear();
+}
+
+bool TestServer::takeFault(const std::string& path, Fault& fault) {
+    auto it = m_faults.find(path);
+    if (it == m_faults.end())
+        return false;
+    fault = it->second;
+    if (it->second.times > 0 && --it->second.times == 0)
+        m_faults.erase(it);
+    return true;
+}
+
+void TestServer::waitWhileStalled() {
+    std::unique_lock<std::mutex> guard(m_lock);
+    uint64_t releases = m_releases;
+    m_released.wait(guard, [&] { return m_stopping || m_releases != releases; });
+}
+
+void TestServer::answer(const httplib::Request& request, httplib::Response& response) {
+    Fault fault;
+    bool faulty = false;
+    std::shared_ptr<const std::string> content;
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        m_requests.push_back(
+            {request.path, queryOf(request.target), request.get_header_value("Range")});
+        faulty = takeFault(request.path, fault);
+        if (auto it = m_contents.find(request.path); it != m_contents.end())
+            content = it->second;
+    }
+    if (faulty && fault.kind == Fault::Kind::Status) {
+        response.status = fault.status;
+        response.set_content("fault\n", "text/plain");
+        return;
+    }
+    if (faulty && fault.kind == Fault::Kind::Close) {
+        closeConnection(request);
+        return;
+    }
+
+    uint64_t size = 0;
+    RangeResponse::Reader reader;
+    if (content) {
+        size = content->size();
+        reader = [content](uint64_t offset, char* out, size_t want) {
+            size_t n = static_cast<size_t>(std::min<uint64_t>(want, content->size() - offset));
+            std::copy_n(content->data() + offset, n, out);
+            return n;
+        };
+    } else if (std::string file = FileTree(m_root).resolve(request.path); !file.empty()) {
+        reader = RangeResponse::openFile(file, size);
+    }
+    if (!reader) {
+        response.status = 404;
+        response.set_content("not found\n", "text/plain");
+        return;
+    }
+
+    RangeResponse::Span span = RangeResponse::select(request, size);
+    if (faulty && fault.kind == Fault::Kind::IgnoreRange)
+        span = {200, 0, size};
+    if (faulty && fault.kind == Fault::Kind::ShiftRange && span.status == 206 &&
+        span.first + span.count < size)
+        span.first += 1;
+    if (faulty && (fault.kind == Fault::Kind::Truncate || fault.kind == Fault::Kind::Stall)) {
+        auto sent = std::make_shared<uint64_t>(0);
+        bool stall = fault.kind == Fault::Kind::Stall;
+        reader = [this, reader, sent, stall, limit = fault.afterBytes](uint64_t offset, char* out,
+                                                                       size_t want) -> size_t {
+            uint64_t left = limit - std::min(limit, *sent);
+            if (left == 0) {
+                if (stall)
+                    waitWhileStalled();
+                return 0;
+            }
+            size_t got = reader(offset, out, static_cast<size_t>(std::min<uint64_t>(want, left)));
+            *sent += got;
+            return got;
+        };
+    }
+    RangeResponse::send(response, span, size, std::move(reader));
+}
