@@ -58,6 +58,9 @@ TestServer::TestServer(std::string root) : m_root(std::move(root)) {
     ::signal(SIGPIPE, SIG_IGN);
     m_server.new_task_queue = [] { return new httplib::ThreadPool(kThreads); };
     m_server.set_keep_alive_max_count(kKeepAliveRequests);
+    // Head and body leave in separate writes: with Nagle's algorithm every small answer
+    // would wait for the client's delayed acknowledgement.
+    m_server.set_tcp_nodelay(true);
     RangeResponse::takeOverRanges(m_server);
     m_server.Get(".*", [this](const httplib::Request& request, httplib::Response& response) {
         answer(request, response);

@@ -11,6 +11,9 @@ PatchServer::PatchServer(std::string root, std::string zoneStatesFile, std::ostr
     ::signal(SIGPIPE, SIG_IGN);
     m_server.new_task_queue = [] { return new httplib::ThreadPool(kThreads); };
     m_server.set_keep_alive_max_count(kKeepAliveRequests);
+    // Head and body leave in separate writes: with Nagle's algorithm every small answer
+    // would wait for the client's delayed acknowledgement.
+    m_server.set_tcp_nodelay(true);
     // cpp-httplib's default also sets SO_REUSEPORT, which lets a second server take a
     // port that is in use; only the restart after TIME_WAIT is wanted.
     m_server.set_socket_options([](socket_t socket) {
