@@ -114,19 +114,19 @@ void CurlHttpDownLoad::Close() {
 }
 
 int32_t CurlHttpDownLoad::GetOsErrno() {
-    if (!m_handle)
-        return 0;
-    long value = 0;
-    if (curl_easy_getinfo(m_handle, CURLINFO_OS_ERRNO, &value) != CURLE_OK)
-        return -1;
-    return static_cast<int32_t>(value);
+    return readInfo(CURLINFO_OS_ERRNO);
 }
 
 int32_t CurlHttpDownLoad::GetResponseCode() {
+    return readInfo(CURLINFO_RESPONSE_CODE);
+}
+
+// 0 without a handle, -1 when libcurl cannot tell.
+int32_t CurlHttpDownLoad::readInfo(CURLINFO what) {
     if (!m_handle)
         return 0;
     long value = 0;
-    if (curl_easy_getinfo(m_handle, CURLINFO_RESPONSE_CODE, &value) != CURLE_OK)
+    if (curl_easy_getinfo(m_handle, what, &value) != CURLE_OK)
         return -1;
     return static_cast<int32_t>(value);
 }

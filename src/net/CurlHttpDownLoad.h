@@ -78,6 +78,7 @@ private:
     bool takeBlock(const char* data, size_t size);
     void readHeader(const std::string& line);
     bool answerMatches();
+    int32_t readInfo(CURLINFO what);
     void report(const String& message);
 
     int32_t m_connectTimeout = 10;

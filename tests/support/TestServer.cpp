@@ -5,17 +5,16 @@
 #include <sys/socket.h>
 
 #include <algorithm>
-#include <csignal>
 #include <filesystem>
 #include <memory>
 
 #include "FileTree.h"
 #include "RangeResponse.h"
+#include "ServerSetup.h"
 
 namespace {
 
 constexpr size_t kThreads = 32;
-constexpr size_t kKeepAliveRequests = 1000000;
 
 int portOf(const sockaddr_storage& address) {
     if (address.ss_family == AF_INET)
@@ -54,14 +53,7 @@ std::string queryOf(const std::string& target) {
 }  // namespace
 
 TestServer::TestServer(std::string root) : m_root(std::move(root)) {
-    // A client that leaves in the middle of an answer must not end the test.
-    ::signal(SIGPIPE, SIG_IGN);
-    m_server.new_task_queue = [] { return new httplib::ThreadPool(kThreads); };
-    m_server.set_keep_alive_max_count(kKeepAliveRequests);
-    // Head and body leave in separate writes: with Nagle's algorithm every small answer
-    // would wait for the client's delayed acknowledgement.
-    m_server.set_tcp_nodelay(true);
-    RangeResponse::takeOverRanges(m_server);
+    ServerSetup::apply(m_server, kThreads);
     m_server.Get(".*", [this](const httplib::Request& request, httplib::Response& response) {
         answer(request, response);
     });

@@ -1,26 +1,18 @@
 #include "PatchServer.h"
 
-#include <csignal>
-
 #include "RangeResponse.h"
+#include "ServerSetup.h"
 #include "ZoneStates.h"
 
 PatchServer::PatchServer(std::string root, std::string zoneStatesFile, std::ostream& log)
     : m_tree(std::move(root)), m_zoneStatesFile(std::move(zoneStatesFile)), m_log(log) {
-    // A client that leaves in the middle of an answer must not end the server.
-    ::signal(SIGPIPE, SIG_IGN);
-    m_server.new_task_queue = [] { return new httplib::ThreadPool(kThreads); };
-    m_server.set_keep_alive_max_count(kKeepAliveRequests);
-    // Head and body leave in separate writes: with Nagle's algorithm every small answer
-    // would wait for the client's delayed acknowledgement.
-    m_server.set_tcp_nodelay(true);
+    ServerSetup::apply(m_server, kThreads);
     // cpp-httplib's default also sets SO_REUSEPORT, which lets a second server take a
     // port that is in use; only the restart after TIME_WAIT is wanted.
     m_server.set_socket_options([](socket_t socket) {
         int on = 1;
         ::setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &on, sizeof(on));
     });
-    RangeResponse::takeOverRanges(m_server);
     m_server.Get("/getzonestate",
                  [this](const httplib::Request& request, httplib::Response& response) {
                      answerZoneStates(request, response);

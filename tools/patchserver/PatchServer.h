@@ -14,9 +14,6 @@
 // For the demo and for development; production serves the same tree with nginx or a CDN.
 class PatchServer {
 public:
-    // Requests one keep-alive connection may carry before the server closes it: a
-    // launcher reads thousands of ranges over each of its connections.
-    static constexpr size_t kKeepAliveRequests = 100000;
     static constexpr size_t kThreads = 64;
 
     // zoneStatesFile: read again for every zone-state query, so that an operator can
