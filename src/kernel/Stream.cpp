@@ -7,6 +7,13 @@ constexpr uint32_t kPiece = 4096;
 }
 
 bool Stream::copyFrom(Stream& src, uint32_t size) {
+    // A memory stream's bytes are written in one piece, without the copy through the buffer.
+    if (const auto* data = static_cast<const unsigned char*>(src.getData())) {
+        uint64_t pos = src.tell();
+        if (pos <= src.size() && size <= src.size() - pos) {
+            return (size == 0 || write(data + pos, size)) && src.seek(pos + size);
+        }
+    }
     unsigned char buf[kPiece];
     while (size > 0) {
         uint32_t n = std::min(size, kPiece);
