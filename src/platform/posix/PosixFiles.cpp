@@ -79,6 +79,32 @@ std::string resolveCase(const std::string& slashed) {
     return out;
 }
 
+// Reads until size bytes arrived or the file ended, going on after interruptions.
+// readSome(destination, wanted, alreadyRead) is one read call.
+template <typename ReadSome>
+bool readFully(void* buf, std::uint32_t size, std::uint32_t* got, SysError* err,
+               ReadSome readSome) {
+    std::uint32_t total = 0;
+    auto* p = static_cast<char*>(buf);
+    while (total < size) {
+        ssize_t n = readSome(p + total, size - total, total);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            if (got)
+                *got = total;
+            setError(err, errno);
+            return false;
+        }
+        if (n == 0)
+            break;
+        total += static_cast<std::uint32_t>(n);
+    }
+    if (got)
+        *got = total;
+    return true;
+}
+
 std::int64_t toMs(const struct timespec& ts) {
     return static_cast<std::int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
 }
@@ -143,25 +169,9 @@ public:
 
     bool read(FileHandle file, void* buf, std::uint32_t size, std::uint32_t* got,
               SysError* err) override {
-        std::uint32_t total = 0;
-        auto* p = static_cast<char*>(buf);
-        while (total < size) {
-            ssize_t n = ::read(static_cast<int>(file), p + total, size - total);
-            if (n < 0) {
-                if (errno == EINTR)
-                    continue;
-                if (got)
-                    *got = total;
-                setError(err, errno);
-                return false;
-            }
-            if (n == 0)
-                break;
-            total += static_cast<std::uint32_t>(n);
-        }
-        if (got)
-            *got = total;
-        return true;
+        return readFully(buf, size, got, err, [&](char* p, std::uint32_t n, std::uint32_t) {
+            return ::read(static_cast<int>(file), p, n);
+        });
     }
 
     bool write(FileHandle file, const void* buf, std::uint32_t size, SysError* err) override {
@@ -182,26 +192,9 @@ public:
 
     bool readAt(FileHandle file, std::uint64_t offset, void* buf, std::uint32_t size,
                 std::uint32_t* got, SysError* err) override {
-        std::uint32_t total = 0;
-        auto* p = static_cast<char*>(buf);
-        while (total < size) {
-            ssize_t n = ::pread(static_cast<int>(file), p + total, size - total,
-                                static_cast<off_t>(offset + total));
-            if (n < 0) {
-                if (errno == EINTR)
-                    continue;
-                if (got)
-                    *got = total;
-                setError(err, errno);
-                return false;
-            }
-            if (n == 0)
-                break;
-            total += static_cast<std::uint32_t>(n);
-        }
-        if (got)
-            *got = total;
-        return true;
+        return readFully(buf, size, got, err, [&](char* p, std::uint32_t n, std::uint32_t done) {
+            return ::pread(static_cast<int>(file), p, n, static_cast<off_t>(offset + done));
+        });
     }
 
     bool seek(FileHandle file, std::uint64_t pos, SysError* err) override {
