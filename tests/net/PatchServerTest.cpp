@@ -6,6 +6,7 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -195,8 +196,12 @@ TEST_F(PatchServerTest, LogsOneLinePerRequest) {
     auto server = start();
     get(curl, url("/game/a.pak?v=2"), "0-99");
     get(curl, url("/game/missing.pak"));
-    server.reset();
-    std::string out = work.read("out.txt");
+    // The line is written after the answer has left.
+    std::string out;
+    for (int i = 0; i < 500 && std::count(out.begin(), out.end(), '\n') < 3; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        out = server->output();
+    }
     EXPECT_NE(out.find("\"GET /game/a.pak?v=2\" 206 100 range bytes=0-99\n"), std::string::npos)
         << out;
     EXPECT_NE(out.find("\"GET /game/missing.pak\" 404"), std::string::npos) << out;
