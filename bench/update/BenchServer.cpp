@@ -1,25 +1,24 @@
 #include "BenchServer.h"
 
 #include "RangeResponse.h"
+#include "ServerSetup.h"
 
 namespace {
 // Every keep-alive connection holds a thread: the launcher keeps one per pack open.
 constexpr size_t kThreads = 64;
-constexpr size_t kKeepAliveRequests = 1000000;
 }  // namespace
 
 BenchServer::BenchServer(std::string root, std::chrono::microseconds delay)
     : m_tree(std::move(root)), m_delay(delay) {
-    m_server.new_task_queue = [] { return new httplib::ThreadPool(kThreads); };
-    m_server.set_keep_alive_max_count(kKeepAliveRequests);
-    m_server.set_tcp_nodelay(true);
-    RangeResponse::takeOverRanges(m_server);
+    ServerSetup::apply(m_server, kThreads);
     m_server.Get(".*", [this](const httplib::Request& request, httplib::Response& response) {
         answer(request, response);
     });
     int port = m_server.bind_to_any_port("127.0.0.1");
     m_port = port > 0 ? static_cast<uint16_t>(port) : 0;
     m_thread = std::thread([this] { m_server.listen_after_bind(); });
+    // stop() does nothing before the loop runs, and the loop would then never end.
+    while (m_port != 0 && !m_server.is_running()) std::this_thread::yield();
 }
 
 BenchServer::~BenchServer() {
