@@ -10,6 +10,7 @@
 #include "launcher/MainLogic.h"
 #include "launcher/Paths.h"
 #include "launcher/ProcessStart.h"
+#include "net/CurlGlobal.h"
 #include "platform/CrashReport.h"
 #include "platform/System.h"
 
@@ -38,6 +39,8 @@ int LauncherApp::Run(const std::vector<String>& args, FrontEndLoop& frontEnd) {
     auto logger = std::make_unique<Logger>(writer.get());
     LogInfoA("Version Build Time:%s %s", __DATE__, __TIME__);
     parseCommandLine(args);
+    // libcurl's global set-up before any thread downloads.
+    CurlGlobal::ensure();
 
     FrontEndLoop::Result result = FrontEndLoop::kFailed;
     {
