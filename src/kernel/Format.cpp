@@ -168,11 +168,11 @@ std::basic_string<Char> formatText(const Char* fmt, std::initializer_list<Format
             pad(out, body, width, left);
             continue;
         }
-        std::string spec = "%" + flags;
+        std::string directive = "%" + flags;
         if (width >= 0)
-            spec += std::to_string(width);
+            directive += std::to_string(width);
         if (precision >= 0)
-            spec += "." + std::to_string(precision);
+            directive += "." + std::to_string(precision);
         if (std::string_view("diuxXofFeEgGaAp").find(static_cast<char>(conv)) ==
             std::string_view::npos) {
             // Unknown conversion: keep the text as written.
@@ -186,14 +186,14 @@ std::basic_string<Char> formatText(const Char* fmt, std::initializer_list<Format
         switch (conv) {
             case 'd':
             case 'i':
-                std::snprintf(buf, sizeof buf, (spec + "lld").c_str(),
+                std::snprintf(buf, sizeof buf, (directive + "lld").c_str(),
                               static_cast<long long>(a->asSigned()));
                 break;
             case 'u':
             case 'x':
             case 'X':
             case 'o':
-                std::snprintf(buf, sizeof buf, (spec + "ll" + static_cast<char>(conv)).c_str(),
+                std::snprintf(buf, sizeof buf, (directive + "ll" + static_cast<char>(conv)).c_str(),
                               static_cast<unsigned long long>(a->asUnsigned()));
                 break;
             case 'f':
@@ -204,7 +204,7 @@ std::basic_string<Char> formatText(const Char* fmt, std::initializer_list<Format
             case 'G':
             case 'a':
             case 'A':
-                std::snprintf(buf, sizeof buf, (spec + static_cast<char>(conv)).c_str(),
+                std::snprintf(buf, sizeof buf, (directive + static_cast<char>(conv)).c_str(),
                               a->asDouble());
                 break;
             default:

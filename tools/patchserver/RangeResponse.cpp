@@ -49,12 +49,12 @@ RangeResponse::Span RangeResponse::select(const httplib::Request& request, uint6
     const std::string unit = "bytes=";
     if (header.compare(0, unit.size(), unit) != 0 || header.find(',') != std::string::npos)
         return whole;
-    std::string spec = header.substr(unit.size());
-    size_t dash = spec.find('-');
+    std::string bounds = header.substr(unit.size());
+    size_t dash = bounds.find('-');
     if (dash == std::string::npos)
         return whole;
-    std::string from = spec.substr(0, dash);
-    std::string to = spec.substr(dash + 1);
+    std::string from = bounds.substr(0, dash);
+    std::string to = bounds.substr(dash + 1);
     uint64_t first = 0;
     uint64_t last = 0;
     if (from.empty()) {
