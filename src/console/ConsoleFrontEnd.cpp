@@ -101,8 +101,8 @@ void ConsoleFrontEnd::ShowZones(MainLogic& logic) {
     print(m_out, String::format(u"Zones (%d):\n", zones.size()));
     for (const ZoneInfo& zone : zones) {
         bool chosen = zone.id == logic.selectedZone();
-        print(m_out, String::format(u"  %s %4d  %s state %d (%s)\n", chosen ? u"*" : u" ",
-                                    zone.id, padded(zone.name, 16), zone.state, stateMark(zone.state)));
+        print(m_out, String::format(u"  %s %4d  %s state %d (%s)\n", chosen ? u"*" : u" ", zone.id,
+                                    padded(zone.name, 16), zone.state, stateMark(zone.state)));
     }
     String name;
     for (const ZoneInfo& zone : zones) {

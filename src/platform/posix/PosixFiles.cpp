@@ -385,14 +385,16 @@ public:
 
     bool copyPermissions(const std::string& from, const std::string& to) override {
         struct stat st;
-        if (::stat(nativePath(from).c_str(), &st) != 0) return false;
+        if (::stat(nativePath(from).c_str(), &st) != 0)
+            return false;
         return ::chmod(nativePath(to).c_str(), st.st_mode & 07777) == 0;
     }
 
     bool makeExecutable(const std::string& path) override {
         std::string native = nativePath(path);
         struct stat st;
-        if (::stat(native.c_str(), &st) != 0) return false;
+        if (::stat(native.c_str(), &st) != 0)
+            return false;
         // Execute for whoever may read it.
         mode_t mode = st.st_mode | ((st.st_mode & 0444) >> 2);
         return ::chmod(native.c_str(), mode & 07777) == 0;

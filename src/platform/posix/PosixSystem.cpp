@@ -52,11 +52,13 @@ public:
     bool debuggerAttached() override {
         // /proc/self/status names the tracing process; 0 means none.
         int fd = ::open("/proc/self/status", O_RDONLY | O_CLOEXEC);
-        if (fd < 0) return false;
+        if (fd < 0)
+            return false;
         char buf[4096];
         ssize_t n = ::read(fd, buf, sizeof buf - 1);
         ::close(fd);
-        if (n <= 0) return false;
+        if (n <= 0)
+            return false;
         buf[n] = '\0';
         const char* tracer = std::strstr(buf, "TracerPid:");
         return tracer && std::atoi(tracer + 10) != 0;
