@@ -99,6 +99,17 @@ TEST(Paktool, RoundTripsATreeWithChineseNames) {
     EXPECT_NE(reader.findIndex(kNameListHash), nullptr);
 }
 
+TEST(Paktool, PackWrittenInsideItsFolderDoesNotPackItself) {
+    TempDir dir;
+    writeFixture(dir, "src");
+    const std::string pak = dir.file("src/game.pak");
+    ASSERT_EQ(paktool(dir, {"create", pak, dir.file("src")}).status, 0);
+    ASSERT_EQ(paktool(dir, {"create", pak, dir.file("src")}).status, 0);
+    Result listed = paktool(dir, {"list", pak});
+    EXPECT_EQ(listed.out.find("game.pak"), std::string::npos) << listed.out;
+    EXPECT_NE(listed.out.find("a.txt"), std::string::npos);
+}
+
 TEST(Paktool, EntryKindsAndChecksumRules) {
     TempDir dir;
     writeFixture(dir, "src");

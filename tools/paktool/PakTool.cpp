@@ -1,6 +1,7 @@
 #include "PakTool.h"
 
 #include <cstdio>
+#include <filesystem>
 #include <iostream>
 #include <map>
 #include <memory>
@@ -17,6 +18,7 @@
 #include "pack/xWinInPack.h"
 #include "pack/xWinOutPack.h"
 #include "platform/Clock.h"
+#include "platform/Files.h"
 
 using namespace pack;
 
@@ -158,6 +160,12 @@ bool representable(const String& text) {
     return String::fromAnsi(text.toAnsi()) == text;
 }
 
+bool sameFile(const std::string& a, const std::string& b) {
+    std::error_code ea, eb;
+    return std::filesystem::weakly_canonical(a, ea) == std::filesystem::weakly_canonical(b, eb) &&
+           !ea && !eb;
+}
+
 }  // namespace
 
 bool PakTool::isUnpackPack(const String& path) {
@@ -170,6 +178,11 @@ int PakTool::create(const String& out, const String& dir, EntryOptions options) 
     options.unpack = options.unpack || isUnpackPack(out);
     std::vector<String> files;
     listFiles(folder(dir), String(), files, String(), false);
+    // The pack may be written inside the folder: an older copy of it is not an entry.
+    std::string outFile = platform::files().nativePath(out.toUtf8());
+    std::erase_if(files, [&](const String& file) {
+        return sameFile(platform::files().nativePath((folder(dir) + file).toUtf8()), outFile);
+    });
 
     std::map<uint32_t, String> names;
     if (!options.noNameList)
