@@ -30,7 +30,7 @@ void LauncherApp::parseCommandLine(const std::vector<String>& args) {
 }
 
 int LauncherApp::Run(const std::vector<String>& args, FrontEndLoop& frontEnd) {
-    platform::crashReport().install(CrashDumpPath().toUtf8());
+    bool crashHandler = platform::crashReport().install(CrashDumpPath().toUtf8());
     // Paths relative to the working directory ("data\") mean the installation, wherever the
     // player started the program from.
     if (!platform::system().setCurrentDirectory(ExeDir().toUtf8()))
@@ -38,6 +38,8 @@ int LauncherApp::Run(const std::vector<String>& args, FrontEndLoop& frontEnd) {
     auto writer = std::make_unique<LogWritter>(u"log\\", ExeBaseName(), 1, false);
     auto logger = std::make_unique<Logger>(writer.get());
     LogInfoA("Version Build Time:%s %s", __DATE__, __TIME__);
+    if (!crashHandler)
+        LogErrorA("crash handler not installed");
     parseCommandLine(args);
     // libcurl's global set-up before any thread downloads.
     CurlGlobal::ensure();
