@@ -217,12 +217,11 @@ void xTaskManager::entryDone() {
     // While packs are still being analysed the analysis shows its own progress.
     if (!m_allQueued)
         return;
-    if (m_writtenBytes + m_failedBytes >= m_totalBytes) {
-        if (!m_finished.exchange(true))
-            m_host.OnUpdateFinished();
-        return;
-    }
+    // The last entry's progress is shown too, so the front end ends on the whole count.
     reportDownloadProgress();
+    if (m_writtenBytes + m_failedBytes >= m_totalBytes && !m_finished.exchange(true)) {
+        m_host.OnUpdateFinished();
+    }
 }
 
 void xTaskManager::waitForWriter() {
