@@ -57,11 +57,7 @@ TestServer::TestServer(std::string root) : m_root(std::move(root)) {
     m_server.Get(".*", [this](const httplib::Request& request, httplib::Response& response) {
         answer(request, response);
     });
-    int port = m_server.bind_to_any_port("127.0.0.1");
-    m_port = port > 0 ? static_cast<uint16_t>(port) : 0;
-    m_thread = std::thread([this] { m_server.listen_after_bind(); });
-    // stop() does nothing before the loop runs, and the loop would then never end.
-    while (m_port != 0 && !m_server.is_running()) std::this_thread::yield();
+    m_port = ServerSetup::startOnLoopback(m_server, m_thread);
 }
 
 TestServer::~TestServer() {
@@ -71,7 +67,8 @@ TestServer::~TestServer() {
     }
     m_released.notify_all();
     m_server.stop();
-    m_thread.join();
+    if (m_thread.joinable())
+        m_thread.join();
 }
 
 std::string TestServer::address() const {

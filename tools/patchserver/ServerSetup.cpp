@@ -13,3 +13,12 @@ void ServerSetup::apply(httplib::Server& server, size_t threads) {
     server.set_tcp_nodelay(true);
     RangeResponse::takeOverRanges(server);
 }
+
+uint16_t ServerSetup::startOnLoopback(httplib::Server& server, std::thread& thread) {
+    int port = server.bind_to_any_port("127.0.0.1");
+    if (port <= 0)
+        return 0;
+    thread = std::thread([&server] { server.listen_after_bind(); });
+    while (!server.is_running()) std::this_thread::yield();
+    return static_cast<uint16_t>(port);
+}

@@ -3,6 +3,8 @@
 #include <httplib.h>
 
 #include <cstddef>
+#include <cstdint>
+#include <thread>
 
 // How the patch server and the tests' servers run cpp-httplib for launchers.
 class ServerSetup {
@@ -16,4 +18,8 @@ public:
     // answer from ending the process (SIGPIPE), sends small answers without waiting for
     // the client's delayed acknowledgement, and lets RangeResponse decide ranges.
     static void apply(httplib::Server& server, size_t threads);
+    // Binds to a free port of 127.0.0.1 and runs the server on `thread`, returning once it
+    // accepts connections (stop() before that would leave the loop running for good). The
+    // port, or 0 when none could be bound.
+    static uint16_t startOnLoopback(httplib::Server& server, std::thread& thread);
 };
