@@ -21,6 +21,7 @@ uint32_t WinStream::stateFor(const SysError& err) {
         case ErrorKind::AccessDenied:
         case ErrorKind::SharingViolation:
         case ErrorKind::DiskFull:
+        case ErrorKind::FileTooLarge:
             return kSystemError;
         default:
             return kOtherError;

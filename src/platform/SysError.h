@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 namespace platform {
 
 // The kinds of system failure that callers tell apart. Each system maps its own error
@@ -12,6 +14,7 @@ enum class ErrorKind {
     AccessDenied,
     SharingViolation,
     DiskFull,
+    FileTooLarge,  // beyond the largest file the system or a limit on the process allows
     Other,
 };
 
@@ -19,5 +22,8 @@ struct SysError {
     ErrorKind kind = ErrorKind::None;
     int code = 0;  // the system's own code (errno on POSIX), for log lines
 };
+
+// The system's own words for a failure ("No space left on device"), UTF-8.
+std::string describe(const SysError& err);
 
 }  // namespace platform

@@ -168,6 +168,8 @@ TEST_F(PatchServerTest, ServesRangesOfFiles) {
         {"/game/missing.pak", nullptr, 404, "not found\n", ""},
         {"/game/../../etc/passwd", nullptr, 404, "not found\n", ""},
         {"/game/..%2F..%2Fetc/passwd", nullptr, 404, "not found\n", ""},
+        {"/game/..%5C..%5Cetc/passwd", nullptr, 404, "not found\n", ""},
+        {"/game//a.pak", "0-1", 206, data.substr(0, 2), "bytes 0-1/300000"},
     };
     for (const Case& c : cases) {
         Answer answer = get(curl, url(c.path), c.range);

@@ -5,10 +5,12 @@
 #include <iostream>
 #include <map>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "kernel/FileSystem.h"
 #include "kernel/MemoryStream.h"
+#include "kernel/SafeName.h"
 #include "kernel/WinStream.h"
 #include "pack/NameHash.h"
 #include "pack/PackCompaction.h"
@@ -111,18 +113,6 @@ String entryLabel(uint32_t hash, const String& name) {
 String badNameMessage(const String& name) {
     return u"entry name " + quoted(name) +
            u" is longer than 255 bytes or not representable in code page 936";
-}
-
-// A name that stays inside the extraction folder: relative, no drive, no "..".
-bool isSafeName(const String& name) {
-    if (name.empty() || name[0] == u'\\' || name[0] == u'/' || name.contains(u":"))
-        return false;
-    String parts = name;
-    parts.replace(u'/', u'\\');
-    for (const String& part : parts.split(u'\\'))
-        if (part == u"..")
-            return false;
-    return true;
 }
 
 std::string xmlEscape(const std::string& text) {
@@ -262,7 +252,7 @@ int PakTool::extract(const String& pak, const String& dir) {
     // Every name is checked before anything is written.
     std::vector<std::pair<uint32_t, String>> entries;
     int damaged = 0;
-    String unsafe;
+    std::optional<std::pair<String, Status>> unsafe;
     pack.forEachIndex([&](const xFileIndex& fi) {
         SubHead head;
         String name;
@@ -272,14 +262,15 @@ int PakTool::extract(const String& pak, const String& dir) {
             std::cerr << "paktool: damaged entry " << entryLabel(fi.hash, String()).toUtf8()
                       << '\n';
             ++damaged;
-        } else if (!isSafeName(name)) {
-            unsafe = name;
+        } else if (Status safe = checkSafeName(name.view()); !safe.ok()) {
+            unsafe.emplace(name, safe);
         } else {
             entries.emplace_back(fi.hash, name);
         }
     });
-    if (!unsafe.empty())
-        return fail(u"entry name " + quoted(unsafe) + u" would leave " + quoted(dir));
+    if (unsafe)
+        return fail(u"entry name " + quoted(unsafe->first) + u" would leave " + quoted(dir) +
+                    u" (" + unsafe->second.message() + u")");
     std::vector<char> buf(kPiece);
     size_t extracted = 0;
     for (const auto& [hash, name] : entries) {

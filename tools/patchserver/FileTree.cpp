@@ -1,24 +1,26 @@
 #include "FileTree.h"
 
+#include "kernel/SafeName.h"
 #include "platform/Files.h"
 
 std::string FileTree::resolve(const std::string& path) const {
-    std::string file = m_root;
+    // Empty segments ("//", a leading "/") carry no meaning in a request path; what remains
+    // must be a safe name below the root.
+    std::string name;
     size_t pos = 0;
-    while (pos <= path.size()) {
+    while (pos < path.size()) {
         size_t end = path.find('/', pos);
         if (end == std::string::npos)
             end = path.size();
-        std::string part = path.substr(pos, end - pos);
+        if (end > pos) {
+            if (!name.empty())
+                name += '/';
+            name.append(path, pos, end - pos);
+        }
         pos = end + 1;
-        if (part.empty() || part == ".")
-            continue;
-        // The platform reads a backslash as a separator too, and Windows a colon as a drive.
-        if (part == ".." || part.find_first_of(":\\") != std::string::npos ||
-            part.find('\0') != std::string::npos)
-            return {};
-        file += '/';
-        file += part;
     }
+    if (!checkSafeName(std::string_view(name)).ok())
+        return {};
+    std::string file = m_root + '/' + name;
     return platform::files().isFile(file) ? file : std::string();
 }

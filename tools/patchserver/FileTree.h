@@ -10,8 +10,7 @@ public:
 
     const std::string& root() const { return m_root; }
     // The file for a decoded request path ("/game/data/a.pak"; the query is not part of
-    // it). Empty when a part is ".." or holds a backslash, a colon or a NUL byte, or when no
-    // regular file is there.
+    // it). Empty when the path is not a safe name (checkSafeName) or no regular file is there.
     std::string resolve(const std::string& path) const;
 
 private:

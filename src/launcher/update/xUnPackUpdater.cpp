@@ -4,6 +4,7 @@
 
 #include "kernel/FileSystem.h"
 #include "kernel/Log.h"
+#include "kernel/SafeName.h"
 #include "kernel/WinStream.h"
 #include "launcher/Paths.h"
 #include "launcher/UpdateHost.h"
@@ -82,18 +83,6 @@ bool replaceFile(const String& target, const String& permissionsFrom, const std:
 
 }  // namespace
 
-bool xUnPackUpdater::IsSafeName(const String& name) {
-    if (name.empty() || name[0] == u'\\' || name[0] == u'/' || name.contains(u":"))
-        return false;
-    String slashed = name;
-    slashed.replace(u'/', u'\\');
-    for (const String& part : slashed.split(u'\\')) {
-        if (part == u"..")
-            return false;
-    }
-    return true;
-}
-
 bool xUnPackUpdater::initNames() {
     return m_names.init(m_remotePack);
 }
@@ -102,8 +91,8 @@ String xUnPackUpdater::targetFor(uint32_t hash) {
     String name;
     if (!m_names.getName(hash, name))
         return String();
-    if (!IsSafeName(name)) {
-        LogErrorW(u"unsafe name in %s skipped: %s", m_path, name);
+    if (Status safe = checkSafeName(name.view()); !safe.ok()) {
+        LogErrorW(u"unsafe name in %s skipped: %s (%s)", m_path, name, safe.message());
         return String();
     }
     name.replace(u'/', u'\\');

@@ -16,10 +16,6 @@ public:
     // cannot be opened for writing (a running program), the content goes to its ".back" name.
     bool write(Stream& record, const xFileIndex& fi) override;
 
-    // A name from a pack may become a path only when it stays inside the installation:
-    // not absolute, no drive, no ".." component.
-    static bool IsSafeName(const String& name);
-
 protected:
     void analyseNeeds() override;
     bool verrifyZipStream(Stream& record, const SubHead& head, const xFileIndex& fi) override;

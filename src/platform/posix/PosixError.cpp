@@ -1,6 +1,7 @@
 #include "platform/posix/PosixError.h"
 
 #include <cerrno>
+#include <cstring>
 
 namespace platform {
 
@@ -35,14 +36,23 @@ SysError toSysError(int e) {
             break;
         case ENOSPC:
         case EDQUOT:
-        case EFBIG:
             out.kind = ErrorKind::DiskFull;
+            break;
+        case EFBIG:
+            out.kind = ErrorKind::FileTooLarge;
             break;
         default:
             out.kind = ErrorKind::Other;
             break;
     }
     return out;
+}
+
+std::string describe(const SysError& err) {
+    char buf[256];
+    // The GNU strerror_r returns its text, which need not be in buf.
+    const char* text = ::strerror_r(err.code, buf, sizeof buf);
+    return text ? text : "error " + std::to_string(err.code);
 }
 
 void setError(SysError* err, int e) {
