@@ -10,9 +10,7 @@
 #include "kernel/LogWritter.h"
 #include "kernel/Logger.h"
 #include "launcher/FrontEndQueue.h"
-#include "launcher/LauncherApp.h"
 #include "launcher/MainLogic.h"
-#include "launcher/Paths.h"
 
 namespace {
 
@@ -31,7 +29,6 @@ UpdateRun::Figures UpdateRun::Run(const std::string& installDir, const std::stri
     ::setenv("VELKA2_SERVERLIST_SOURCES", sources.c_str(), 1);
     std::string dir = installDir;
     while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
-    SetExeDirForTesting(String::fromUtf8(dir) + u"\\");
     if (::chdir(dir.c_str()) != 0) {
         out.status = "cannot enter " + dir;
         return out;
@@ -43,9 +40,9 @@ UpdateRun::Figures UpdateRun::Run(const std::string& installDir, const std::stri
         logger = std::make_unique<Logger>(writer.get());
     }
 
-    LauncherApp app;
     FrontEndQueue queue;
-    MainLogic logic(&queue);
+    MainLogic logic(MainLogic::Options{{String::fromUtf8(dir) + u"\\", false, true}, String()},
+                    &queue);
     Clock::time_point start = Clock::now();
     logic.BeginServerListDownload();
     auto listed = queue.take(std::chrono::seconds(30));

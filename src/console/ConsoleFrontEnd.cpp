@@ -4,8 +4,7 @@
 #include <string>
 
 #include "launcher/FrontEndQueue.h"
-#include "launcher/GameCheck.h"
-#include "launcher/MainLogic.h"
+#include "launcher/LauncherControl.h"
 #include "platform/Clock.h"
 
 namespace {
@@ -96,32 +95,31 @@ void ConsoleFrontEnd::ShowStartFailure(const String& line) {
     ShowError(line);
 }
 
-void ConsoleFrontEnd::ShowZones(MainLogic& logic) {
-    const auto& zones = logic.serverList().GetZones();
+void ConsoleFrontEnd::ShowZones(LauncherControl& launcher) {
+    std::vector<ZoneInfo> zones = launcher.Zones();
+    int32_t selected = launcher.GetSnapshot().selectedZone;
     print(m_out, String::format(u"Zones (%d):\n", zones.size()));
     for (const ZoneInfo& zone : zones) {
-        bool chosen = zone.id == logic.selectedZone();
+        bool chosen = zone.id == selected;
         print(m_out, String::format(u"  %s %4d  %s state %d (%s)\n", chosen ? u"*" : u" ", zone.id,
                                     padded(zone.name, 16), zone.state, stateMark(zone.state)));
     }
     String name;
     for (const ZoneInfo& zone : zones) {
-        if (zone.id == logic.selectedZone() && name.empty())
+        if (zone.id == selected && name.empty())
             name = zone.name;
     }
-    print(m_out, String::format(u"Zone: %d %s\n", logic.selectedZone(), name));
+    print(m_out, String::format(u"Zone: %d %s\n", selected, name));
     std::fflush(m_out);
 }
 
-void ConsoleFrontEnd::DrawStatus(MainLogic& logic, bool force) {
-    MainLogic::Snapshot s = logic.GetSnapshot();
-    xTaskManager& tasks = logic.taskManager();
-    uint64_t total = tasks.totalBytes();
-    uint64_t done = tasks.writtenBytes() + tasks.failedBytes();
-    String left = s.showSpeed ? TimeLeft(total > done ? total - done : 0, logic.speed()) : String();
-    String line = logic.StatusLine() + u"  " + ProgressBar(s.progress, 20);
-    if (!left.empty())
-        line += u"  " + left + u" left";
+void ConsoleFrontEnd::DrawStatus(LauncherControl& launcher, bool force) {
+    LauncherSnapshot s = launcher.GetSnapshot();
+    uint64_t left = s.totalBytes > s.doneBytes ? s.totalBytes - s.doneBytes : 0;
+    String timeLeft = s.showSpeed ? TimeLeft(left, s.speed) : String();
+    String line = s.statusLine + u"  " + ProgressBar(s.progress, 20);
+    if (!timeLeft.empty())
+        line += u"  " + timeLeft + u" left";
     uint64_t now = platform::clock().monotonicMs();
     if (m_terminalOutput) {
         print(m_out, u"\r" + line + u"\x1b[K");
@@ -140,10 +138,10 @@ void ConsoleFrontEnd::EndStatusLine() {
     m_statusShown = false;
 }
 
-bool ConsoleFrontEnd::WaitForServerList(MainLogic& logic, FrontEndQueue& queue) {
+bool ConsoleFrontEnd::WaitForServerList(LauncherControl& launcher, FrontEndQueue& queue) {
     print(m_out, String(u"Fetching the server list...\n"));
     std::fflush(m_out);
-    logic.BeginServerListDownload();
+    launcher.BeginServerListDownload();
     for (;;) {
         auto item = queue.take(std::chrono::seconds(1));
         if (!item)
@@ -154,37 +152,37 @@ bool ConsoleFrontEnd::WaitForServerList(MainLogic& logic, FrontEndQueue& queue) 
             continue;
         if (item->wParam != 1)
             return false;
-        logic.ApplySelectedZone();
-        logic.SetZoneType(static_cast<int32_t>(item->lParam));
+        launcher.ApplySelectedZone();
+        launcher.SetZoneType(static_cast<int32_t>(item->lParam));
         // The zone states come from another server; show them when they arrive in time.
-        if (logic.QueueZoneStateQuery()) {
+        if (launcher.QueueZoneStateQuery()) {
             auto deadline = std::chrono::steady_clock::now() + kZoneStateWait;
             while (std::chrono::steady_clock::now() < deadline) {
                 auto state = queue.take(std::chrono::milliseconds(100));
                 if (state && state->message == FrontEnd::kZoneStateReady) {
-                    logic.ApplyZoneStates();
+                    launcher.ApplyZoneStates();
                     break;
                 }
             }
         }
-        ShowZones(logic);
+        ShowZones(launcher);
         return true;
     }
 }
 
-FrontEndLoop::Result ConsoleFrontEnd::Run(MainLogic& logic, FrontEndQueue& queue) {
-    if (!WaitForServerList(logic, queue)) {
-        ShowError(logic.GetSnapshot().statusText);
+FrontEndLoop::Result ConsoleFrontEnd::Run(LauncherControl& launcher, FrontEndQueue& queue) {
+    if (!WaitForServerList(launcher, queue)) {
+        ShowError(launcher.GetSnapshot().statusText);
         return kFailed;
     }
     // The start button: a running game is asked about first.
-    if (IsGameRunning()) {
+    if (launcher.IsGameRunning()) {
         if (Ask(u"檢測到velka2.exe進程正在運行，直接啟動嗎？", false)) {
-            logic.StartGame();
+            launcher.StartGame();
         } else {
             return kFailed;
         }
-    } else if (!logic.BeginUpdate()) {
+    } else if (!launcher.BeginUpdate()) {
         Ask(u"請選擇遊戲區後再點開始遊戲", true);
         return kFailed;
     }
@@ -192,26 +190,26 @@ FrontEndLoop::Result ConsoleFrontEnd::Run(MainLogic& logic, FrontEndQueue& queue
     for (;;) {
         auto item = queue.take(kTick);
         if (item && item->close) {
-            DrawStatus(logic, true);
+            DrawStatus(launcher, true);
             EndStatusLine();
             return kProcessPending;
         }
         if (item && item->message == FrontEnd::kZoneStateReady)
-            logic.ApplyZoneStates();
+            launcher.ApplyZoneStates();
         if (item && item->message == FrontEnd::kNetworkEntry)
-            logic.OnNetworkEntry(item->wParam);
+            launcher.OnNetworkEntry(item->wParam);
         uint64_t now = platform::clock().monotonicMs();
         if (now - lastSpeed >= kSpeedEveryMs) {
-            logic.SpeedTick();
+            launcher.SpeedTick();
             lastSpeed = now;
         }
-        if (logic.GetSnapshot().state == MainLogic::kFailed) {
-            DrawStatus(logic, true);
-            ShowError(logic.GetSnapshot().statusText);
+        if (launcher.GetSnapshot().state == LauncherControl::kFailed) {
+            DrawStatus(launcher, true);
+            ShowError(launcher.GetSnapshot().statusText);
             return kFailed;
         }
         if (now - lastStatus >= kStatusEveryMs) {
-            DrawStatus(logic, false);
+            DrawStatus(launcher, false);
             lastStatus = now;
         }
     }

@@ -16,7 +16,7 @@ public:
     ConsoleFrontEnd(std::FILE* out, std::FILE* err, std::FILE* in, bool interactive,
                     bool terminalOutput);
 
-    Result Run(MainLogic& logic, FrontEndQueue& queue) override;
+    Result Run(LauncherControl& launcher, FrontEndQueue& queue) override;
     void ShowStartFailure(const String& line) override;
 
     // "[#####.....]  45%" and the time left, for the status line.
@@ -28,11 +28,11 @@ private:
     // standard input. Without a terminal the answer is `fallback`.
     bool Ask(const String& text, bool fallback);
     void ShowError(const String& text);
-    void ShowZones(MainLogic& logic);
-    void DrawStatus(MainLogic& logic, bool force);
+    void ShowZones(LauncherControl& launcher);
+    void DrawStatus(LauncherControl& launcher, bool force);
     void EndStatusLine();
     // Waits for the server list; false when it failed.
-    bool WaitForServerList(MainLogic& logic, FrontEndQueue& queue);
+    bool WaitForServerList(LauncherControl& launcher, FrontEndQueue& queue);
 
     std::FILE* m_out;
     std::FILE* m_err;

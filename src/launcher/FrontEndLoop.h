@@ -3,9 +3,9 @@
 #include "kernel/String.h"
 
 class FrontEndQueue;
-class MainLogic;
+class LauncherControl;
 
-// A front end (the window or the console): drives the main logic from the front end's own
+// A front end (the window or the console): drives the launcher from the front end's own
 // thread until the run ends, taking what the workers post from the queue.
 class FrontEndLoop {
 public:
@@ -15,7 +15,7 @@ public:
     };
 
     virtual ~FrontEndLoop() = default;
-    virtual Result Run(MainLogic& logic, FrontEndQueue& queue) = 0;
+    virtual Result Run(LauncherControl& launcher, FrontEndQueue& queue) = 0;
     // Shown when the pending process could not be started.
     virtual void ShowStartFailure(const String& line) = 0;
 };

@@ -3,6 +3,6 @@
 #include "launcher/Paths.h"
 #include "platform/Process.h"
 
-bool IsGameRunning() {
-    return platform::process().isFileInUse((GameBinDir() + GameExeName).toUtf8());
+bool IsGameRunning(const String& installDir) {
+    return platform::process().isFileInUse((GameBinDir(installDir) + GameExeName).toUtf8());
 }

@@ -45,20 +45,24 @@ int LauncherApp::Run(const std::vector<String>& args, FrontEndLoop& frontEnd) {
     CurlGlobal::ensure();
 
     FrontEndLoop::Result result = FrontEndLoop::kFailed;
+    PendingStart start;
     {
         FrontEndQueue queue;
-        MainLogic logic(&queue);
+        MainLogic logic(MainLogic::Options{{ExeDir(), restarted, selfUpdateEnabled}, channelArgs},
+                        &queue);
         RestoreBackFiles();
         if (!restarted)
             DeleteStaleLauncherBack();
         result = frontEnd.Run(logic, queue);
+        logic.Shutdown();
+        start = logic.pendingStart();
     }
     RestoreBackFiles();
 
     int status = result == FrontEndLoop::kProcessPending ? 0 : 1;
-    if (!startFile.empty()) {
+    if (!start.file.empty()) {
         String line;
-        if (!StartProcess(startDir, startFile, useDirectStart, startParams, &line)) {
+        if (!StartProcess(start.dir, start.file, start.direct, start.params, &line)) {
             frontEnd.ShowStartFailure(line);
             status = 1;
         }

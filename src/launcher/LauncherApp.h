@@ -5,10 +5,10 @@
 #include "kernel/Singleton.h"
 #include "kernel/String.h"
 
-// The application object: the command-line flags and the process to start once the front
-// end has closed. Exactly one exists for the run.
 class FrontEndLoop;
 
+// The application object: the command-line flags, the run, and the process start once the
+// front end has closed. Exactly one exists for the run.
 class LauncherApp : public Singleton<LauncherApp> {
 public:
     // The whole run: crash handler, working directory, log, command line, the ".back"
@@ -20,11 +20,7 @@ public:
     // "--brenna" that has a value. args[0] is the program.
     void parseCommandLine(const std::vector<String>& args);
 
-    bool useDirectStart = false;  // start with the direct process call only
     bool restarted = false;
     bool selfUpdateEnabled = true;
-    String startFile;  // empty: start nothing
-    String startDir;   // also the new process's working directory
-    String startParams;
     String channelArgs;  // "--brenna <value>", passed on to the game and a restart
 };

@@ -4,16 +4,18 @@
 #include "kernel/Log.h"
 #include "launcher/DisplayDefaults.h"
 #include "launcher/FrontEnd.h"
-#include "launcher/LauncherApp.h"
+#include "launcher/GameCheck.h"
 #include "launcher/Paths.h"
 #include "launcher/report/UpdateStartRecord.h"
 #include "pack/xWinInPack.h"
 #include "platform/Display.h"
 
-MainLogic::MainLogic(FrontEnd* frontEnd)
-    : m_taskManager(*this),
-      m_config(ConfigPath(), false),
-      m_fileList(*this, m_taskManager, m_damagedPacks),
+MainLogic::MainLogic(const Options& options, FrontEnd* frontEnd)
+    : m_options(options),
+      m_configPath(ConfigPath(options.update.installDir)),
+      m_taskManager(*this),
+      m_config(m_configPath, false),
+      m_fileList(*this, m_taskManager, m_damagedPacks, options.update),
       m_serverState(*this),
       m_serverList(*this),
       m_frontEnd(frontEnd) {
@@ -28,6 +30,10 @@ MainLogic::MainLogic(FrontEnd* frontEnd)
 }
 
 MainLogic::~MainLogic() {
+    Shutdown();
+}
+
+void MainLogic::Shutdown() {
     // Downloads are aborted and every thread joined before the updaters are released, so
     // their packs are closed with a sound directory by this thread alone.
     m_serverList.Abort();
@@ -39,13 +45,41 @@ MainLogic::~MainLogic() {
     m_reporter.reset();
 }
 
-MainLogic::Snapshot MainLogic::GetSnapshot() {
-    std::lock_guard<std::mutex> guard(m_lock);
-    return Snapshot{m_state, m_progress, m_statusText, m_showSpeed};
+LauncherSnapshot MainLogic::GetSnapshot() {
+    LauncherSnapshot s;
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        s.state = m_state;
+        s.progress = m_progress;
+        s.statusText = m_statusText;
+        s.showSpeed = m_showSpeed;
+    }
+    s.speed = m_speed;
+    s.statusLine = FormatStatusLine(s.showSpeed, s.speed, s.statusText);
+    s.totalBytes = m_taskManager.totalBytes();
+    s.doneBytes = m_taskManager.writtenBytes() + m_taskManager.failedBytes();
+    s.selfUpdatePending = m_selfUpdatePending;
+    s.selectedZone = m_selectedZone;
+    s.lastZone = m_lastZone;
+    return s;
+}
+
+PendingStart MainLogic::pendingStart() {
+    std::lock_guard<std::mutex> guard(m_pendingLock);
+    return m_pending;
+}
+
+void MainLogic::SetPendingStart(PendingStart start) {
+    {
+        std::lock_guard<std::mutex> guard(m_pendingLock);
+        m_pending = std::move(start);
+    }
+    if (m_frontEnd)
+        m_frontEnd->postClose();
 }
 
 void MainLogic::saveConfig() {
-    m_config.Save(ConfigPath());
+    m_config.Save(m_configPath);
 }
 
 void MainLogic::SetError(const String& text) {
@@ -167,6 +201,20 @@ void MainLogic::ApplyZoneStates() {
     m_serverList.ApplyZoneStates(m_serverState.GetAnswer());
 }
 
+std::vector<ZoneInfo> MainLogic::Zones() {
+    return m_serverList.GetZones();
+}
+
+void MainLogic::OnServerListDone(bool ok, int32_t source) {
+    if (m_frontEnd)
+        m_frontEnd->post(FrontEnd::kServerListDone, ok ? 1 : 0, source);
+}
+
+void MainLogic::OnZoneStatesReady() {
+    if (m_frontEnd)
+        m_frontEnd->post(FrontEnd::kZoneStateReady, 0, 0);
+}
+
 void MainLogic::OnUpdateFinished() {
     // An update that lost entries or files must not start the game on half-updated packs,
     // nor restart into a half-replaced launcher.
@@ -178,26 +226,19 @@ void MainLogic::OnUpdateFinished() {
         FinishUpdate();
         return;
     }
-    LauncherApp* app = LauncherApp::instance();
+    const String& dir = m_options.update.installDir;
     const String& name = ExeFileName();
     String back = name + u".back";
-    String params = u"restart " + (app ? app->channelArgs : String());
-    if (app) {
-        bool beside = fileExists(ExeDir() + back);
-        app->startFile = beside ? back : name;
-        app->startDir = ExeDir();
-        app->useDirectStart = beside;
-        app->startParams = params;
-    }
-    LogInfoW(u"restart %s%s %s", ExeDir(), name, params);
-    if (m_frontEnd)
-        m_frontEnd->postClose();
+    String params = u"restart " + m_options.channelArgs;
+    bool beside = fileExists(dir + back);
+    LogInfoW(u"restart %s%s %s", dir, name, params);
+    SetPendingStart(PendingStart{beside ? back : name, dir, params, beside});
 }
 
 void MainLogic::FinishUpdate() {
     SetState(kFinishing);
     m_fileList.release();
-    String dataDir = ExeDir() + u"data\\";
+    String dataDir = m_options.update.installDir + u"data\\";
     std::vector<String> temps;
     listFiles(dataDir, String(), temps, u".temppack", false);
     for (const String& rel : temps) {
@@ -237,20 +278,17 @@ void MainLogic::FinishUpdate() {
 }
 
 void MainLogic::StartGame() {
-    LauncherApp* app = LauncherApp::instance();
-    if (app) {
-        app->startParams =
-            app->channelArgs.empty() ? LaunchToken : LaunchToken + u" " + app->channelArgs;
-        app->startFile = GameExeName;
-        app->startDir = GameBinDir();
-        app->useDirectStart = false;
-    }
-    if (m_frontEnd)
-        m_frontEnd->postClose();
+    const String& channel = m_options.channelArgs;
+    String params = channel.empty() ? LaunchToken : LaunchToken + u" " + channel;
+    SetPendingStart(PendingStart{GameExeName, GameBinDir(m_options.update.installDir), params});
 }
 
-String MainLogic::GetGameExePath() const {
-    return GameBinDir() + GameExeName;
+String MainLogic::GetGameExePath() {
+    return GameBinDir(m_options.update.installDir) + GameExeName;
+}
+
+bool MainLogic::IsGameRunning() {
+    return ::IsGameRunning(m_options.update.installDir);
 }
 
 bool MainLogic::GetVideo(int32_t& width, int32_t& height) {
@@ -322,9 +360,4 @@ String MainLogic::FormatStatusLine(bool showSpeed, uint32_t speed, const String&
         return String::format(u"下載速度:%.1fKB/S   %s", kb, statusText);
     }
     return String::format(u"下載速度:%.1fMB/S   %s", (speed >> 10) / 1024.0, statusText);
-}
-
-String MainLogic::StatusLine() {
-    Snapshot s = GetSnapshot();
-    return FormatStatusLine(s.showSpeed, m_speed, s.statusText);
 }

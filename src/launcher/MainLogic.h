@@ -8,75 +8,65 @@
 #include "kernel/Singleton.h"
 #include "kernel/ThreadPool.h"
 #include "launcher/IniFile.h"
-#include "launcher/UpdateHost.h"
+#include "launcher/LauncherControl.h"
+#include "launcher/PendingStart.h"
 #include "launcher/report/LauncherReporter.h"
 #include "launcher/update/DamagedPackSet.h"
 #include "launcher/update/FileList.h"
 #include "launcher/update/FileServiceParser.h"
+#include "launcher/update/UpdateHost.h"
+#include "launcher/update/UpdateOptions.h"
 #include "launcher/update/xTaskManager.h"
 #include "launcher/zone/ServerState.h"
 
+class FrontEnd;
+
 // Runs the launcher's work between the front end and the subsystems: server list, zone,
 // update, then a restart of the launcher or pack compaction, then the game start. The front
-// end calls the operations from its own thread and reads the state with Snapshot; workers
-// report through UpdateHost.
-class MainLogic : public Singleton<MainLogic>, public UpdateHost {
+// end drives it through LauncherControl from its own thread; workers report through
+// UpdateHost, and what concerns the front end is posted to it.
+class MainLogic : public Singleton<MainLogic>, public LauncherControl, public UpdateHost {
 public:
-    enum State : int32_t {
-        kIdle = 0,
-        kFetchingServerList = 1,
-        kUpdateBegun = 2,
-        kDownloading = 3,
-        kFinishing = 4,
-        kFailed = 6,
-    };
-
-    // What the front end shows, read together under the lock.
-    struct Snapshot {
-        int32_t state = 0;
-        int32_t progress = 0;
-        String statusText;
-        bool showSpeed = false;
+    // What the application tells the logic about this run.
+    struct Options {
+        UpdateOptions update;  // installation folder, restarted, self-update allowed
+        String channelArgs;    // "--brenna <value>", passed on to the game and a restart
     };
 
     static constexpr uint64_t kCompactAbove = 1048576;
 
-    explicit MainLogic(FrontEnd* frontEnd = nullptr);
+    MainLogic(const Options& options, FrontEnd* frontEnd);
     ~MainLogic() override;
 
     void SetFrontEnd(FrontEnd* frontEnd) { m_frontEnd = frontEnd; }
-    Snapshot GetSnapshot();
+    // Aborts every download and joins every worker; the destructor does it too. A task
+    // ending meanwhile (a compaction) may still ask for the game start.
+    void Shutdown();
+    // The process the run asked for (empty file: none); final once Shutdown returned.
+    PendingStart pendingStart();
 
-    void BeginServerListDownload();
-    // After the server list arrived: a selected zone missing from the list becomes the
-    // default zone; the chat image server is stored.
-    void ApplySelectedZone();
-    void SetZone(int32_t zone, int32_t selectedZone, const String& name);
-    // Writes the login data of the selected zone and starts the update. False when the zone
-    // is not in the server list or an update is already running.
-    bool BeginUpdate();
-    // Queues the zone-state query for the current server list (not while one runs).
-    bool QueueZoneStateQuery();
-    // Applies the last zone-state answer to the zones (front end thread, on kZoneStateReady).
-    void ApplyZoneStates();
-    // The source the server list came from becomes the preferred one ([server] zonetype).
-    void SetZoneType(int32_t index);
+    // LauncherControl
+    LauncherSnapshot GetSnapshot() override;
+    bool restarted() const override { return m_options.update.restarted; }
+    void BeginServerListDownload() override;
+    void ApplySelectedZone() override;
+    void SetZoneType(int32_t index) override;
+    std::vector<ZoneInfo> Zones() override;
+    std::vector<int32_t> RecentZones() override { return m_recentZones; }
+    void SetZone(int32_t zone, int32_t selectedZone, const String& name) override;
+    bool QueueZoneStateQuery() override;
+    void ApplyZoneStates() override;
+    bool IsGameRunning() override;
+    bool BeginUpdate() override;
+    void StartGame() override;
+    String GetGameExePath() override;
+    bool GetEntryType() override;
+    void saveSwitch(bool bSwitch) override;
+    bool GetVideo(int32_t& width, int32_t& height) override;
+    void SetVideo(int32_t width, int32_t height, bool windowed) override;
+    void OnNetworkEntry(int64_t code) override;
+    void SpeedTick() override;
 
-    // Game start and settings.
-    void StartGame();
-    String GetGameExePath() const;
-    bool GetVideo(int32_t& width, int32_t& height);
-    void SetVideo(int32_t width, int32_t height, bool windowed);
-    bool GetEntryType();
-    void saveSwitch(bool bSwitch);
-    // The network entry message from outside the program.
-    void OnNetworkEntry(int64_t code);
-
-    // The front end's one-second timer: smooths the download rate.
-    void SpeedTick();
-    // The line under the progress bar, from the current fields.
-    String StatusLine();
-    uint32_t speed() const { return m_speed; }
     static uint32_t SmoothSpeed(uint32_t speed, uint64_t lastSecondBytes);
     static String FormatStatusLine(bool showSpeed, uint32_t speed, const String& statusText);
 
@@ -90,15 +80,12 @@ public:
     void SetSelfUpdatePending() override { m_selfUpdatePending = true; }
     void OnUpdateFinished() override;
     void OnRepairFinished() override { StartGame(); }
-    FrontEnd* GetFrontEnd() override { return m_frontEnd; }
+    void OnServerListDone(bool ok, int32_t source) override;
+    void OnZoneStatesReady() override;
 
     // Clean-up, hole scan and compaction after a successful update.
     void FinishUpdate();
 
-    bool selfUpdatePending() const { return m_selfUpdatePending; }
-    int32_t selectedZone() const { return m_selectedZone; }
-    int32_t lastZone() const { return m_lastZone; }
-    const std::vector<int32_t>& recentZones() const { return m_recentZones; }
     const std::vector<String>& repairPacks() const { return m_repairPacks; }
     FileServiceParser& serverList() { return m_serverList; }
     ServerState& serverState() { return m_serverState; }
@@ -115,7 +102,10 @@ public:
 
 private:
     void saveConfig();  // with the config lock held
+    void SetPendingStart(PendingStart start);
 
+    const Options m_options;
+    const String m_configPath;
     std::mutex m_lock;  // state, progress, statusText, showSpeed
     int32_t m_state = kIdle;
     int32_t m_selectedZone = 0;
@@ -140,4 +130,6 @@ private:
     std::atomic<bool> m_updating{false};
     std::atomic<bool> m_incomplete{false};
     FrontEnd* m_frontEnd;
+    std::mutex m_pendingLock;
+    PendingStart m_pending;
 };

@@ -44,11 +44,11 @@ const String& ExeBaseName() {
     return base;
 }
 
-String ConfigPath() {
-    return ExeDir() + u"config.ini";
+String ConfigPath(const String& installDir) {
+    return installDir + u"config.ini";
 }
-String GameBinDir() {
-    return ExeDir() + u"bin\\win64_dx11_release\\";
+String GameBinDir(const String& installDir) {
+    return installDir + u"bin\\win64_dx11_release\\";
 }
 String CrashDumpPath() {
     return ExeDir() + u"..\\" + ExeBaseName() + u".dmp";

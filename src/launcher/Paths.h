@@ -9,8 +9,9 @@ const String& ExeDir();
 const String& ExeBaseName();
 // The program file's name as it lies in ExeDir ("Launcher.exe" on Windows, "Launcher" here).
 const String& ExeFileName();
-String ConfigPath();
-String GameBinDir();
+// An installation's files, from its folder (ExeDir unless given).
+String ConfigPath(const String& installDir = ExeDir());
+String GameBinDir(const String& installDir = ExeDir());
 String CrashDumpPath();
 extern const String GameExeName;
 extern const String LaunchToken;

@@ -12,7 +12,6 @@
 #include "TestServer.h"
 #include "kernel/StringPrinter.h"
 #include "launcher/FrontEndQueue.h"
-#include "launcher/LauncherApp.h"
 #include "launcher/MainLogic.h"
 #include "launcher/Paths.h"
 #include "pack/xWinInPack.h"
@@ -39,7 +38,7 @@ public:
 
 struct Outcome {
     bool closed = false;  // the run ended with a process start
-    MainLogic::Snapshot snapshot;
+    LauncherSnapshot snapshot;
     String startFile;
     String startDir;
     String startParams;
@@ -70,10 +69,14 @@ protected:
         server = std::make_unique<TestServer>(fx.root().path() + "/patch");
         std::string sources = server->address() + ",srv;" + server->address() + ",srv";
         ::setenv("VELKA2_SERVERLIST_SOURCES", sources.c_str(), 1);
-        SetExeDirForTesting(fx.installDir());
         ASSERT_EQ(::chdir(fx.installPath("").c_str()), 0);
         fx.PublishServerList(server->address(), "zone1");
         fx.PublishVersionText("v1\r\n");
+    }
+
+    // What the application passes in: this installation, a channel value.
+    MainLogic::Options options(bool restarted = false) {
+        return MainLogic::Options{{fx.installDir(), restarted, true}, u"--brenna ch1"};
     }
 
     void publishVersion1() {
@@ -92,12 +95,9 @@ protected:
                         std::chrono::seconds limit = std::chrono::seconds(60),
                         const std::function<void(MainLogic&)>& beforeStart = {}) {
         Outcome out;
-        LauncherApp app;
-        app.restarted = restarted;
-        app.channelArgs = u"--brenna ch1";
         FrontEndQueue queue;
         {
-            RecordingLogic logic(&queue);
+            RecordingLogic logic(options(restarted), &queue);
             if (beforeStart)
                 beforeStart(logic);
             logic.BeginServerListDownload();
@@ -122,15 +122,17 @@ protected:
                     break;
             }
             out.snapshot = logic.GetSnapshot();
-            out.selfUpdatePending = logic.selfUpdatePending();
+            out.selfUpdatePending = out.snapshot.selfUpdatePending;
             out.failedBytes = logic.taskManager().failedBytes();
+            logic.Shutdown();
+            PendingStart start = logic.pendingStart();
+            out.startFile = start.file;
+            out.startDir = start.dir;
+            out.startParams = start.params;
+            out.useDirectStart = start.direct;
             std::lock_guard<std::mutex> guard(logic.textsLock);
             out.texts = logic.texts;
         }
-        out.startFile = app.startFile;
-        out.startDir = app.startDir;
-        out.startParams = app.startParams;
-        out.useDirectStart = app.useDirectStart;
         return out;
     }
 
@@ -355,9 +357,8 @@ TEST_F(UpdateTest, DamagedEntriesAreFetchedAgainThoughTheDirectoriesAgree) {
 TEST_F(UpdateTest, SecondUpdateAfterAnErrorStartsClean) {
     publishVersion1();
     server->setFault("/zone1/velka2.flist", TestServer::Fault::answer(404));
-    LauncherApp app;
     FrontEndQueue queue;
-    MainLogic logic(&queue);
+    MainLogic logic(options(), &queue);
     logic.BeginServerListDownload();
     auto listed = queue.take(std::chrono::seconds(30));
     ASSERT_TRUE(listed && listed->wParam == 1);
@@ -374,7 +375,7 @@ TEST_F(UpdateTest, SecondUpdateAfterAnErrorStartsClean) {
     ASSERT_TRUE(logic.BeginUpdate());
     auto item = queue.take(std::chrono::seconds(30));
     ASSERT_TRUE(item && item->close);
-    EXPECT_EQ(app.startFile, String(u"velka2.exe"));
+    EXPECT_EQ(logic.pendingStart().file, String(u"velka2.exe"));
     expectPackMatches("data/a.pak");
 }
 
@@ -383,11 +384,11 @@ TEST_F(UpdateTest, ClosingDuringAnUpdateLeavesSoundPacks) {
                    false, false);
     fx.PublishFileList("zone1", {"data/a.pak"});
     // The big record's download stalls; the launcher is closed meanwhile.
-    LauncherApp app;
     FrontEndQueue queue;
     auto started = std::chrono::steady_clock::now();
+    PendingStart start;
     {
-        MainLogic logic(&queue);
+        MainLogic logic(options(), &queue);
         logic.BeginServerListDownload();
         auto listed = queue.take(std::chrono::seconds(30));
         ASSERT_TRUE(listed && listed->wParam == 1);
@@ -395,6 +396,8 @@ TEST_F(UpdateTest, ClosingDuringAnUpdateLeavesSoundPacks) {
         server->setFault("/zone1/data/a.pak", TestServer::Fault::stall(100, -1));
         ASSERT_TRUE(logic.BeginUpdate());
         std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        logic.Shutdown();
+        start = logic.pendingStart();
     }
     server->releaseStalls();
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(20));
@@ -402,7 +405,7 @@ TEST_F(UpdateTest, ClosingDuringAnUpdateLeavesSoundPacks) {
     xWinInPack pack;
     ASSERT_TRUE(pack.open(String::fromUtf8(fx.installPath("data/a.pak"))));
     EXPECT_TRUE(pack.checkAll());
-    EXPECT_TRUE(app.startFile.empty());
+    EXPECT_TRUE(start.file.empty());
 }
 
 // A local pack with the server's entries and a hole: the hole scan compacts it only when

@@ -14,7 +14,7 @@ protected:
     // Other processes take a moment before they hold the file.
     static bool becomesRunning() {
         for (int i = 0; i < 1000; ++i) {
-            if (IsGameRunning())
+            if (IsGameRunning(ExeDir()))
                 return true;
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
@@ -28,9 +28,9 @@ protected:
 }  // namespace
 
 TEST_F(GameCheckTest, MissingOrIdleGameIsNotRunning) {
-    EXPECT_FALSE(IsGameRunning());
+    EXPECT_FALSE(IsGameRunning(ExeDir()));
     dir.write("bin/win64_dx11_release/velka2.exe", "MZ");
-    EXPECT_FALSE(IsGameRunning());
+    EXPECT_FALSE(IsGameRunning(ExeDir()));
     EXPECT_EQ(dir.read("bin/win64_dx11_release/velka2.exe"), "MZ");
 }
 
@@ -41,7 +41,7 @@ TEST_F(GameCheckTest, RunningGameIsFound) {
     ASSERT_GT(pid, 0);
     EXPECT_TRUE(becomesRunning());
     started.stop(pid);
-    EXPECT_FALSE(IsGameRunning());
+    EXPECT_FALSE(IsGameRunning(ExeDir()));
 }
 
 // Wine keeps the game's file open without a lock, so opening it for writing succeeds.
@@ -52,5 +52,5 @@ TEST_F(GameCheckTest, FileHeldOpenByAnotherProcessCountsAsRunning) {
     ASSERT_GT(pid, 0);
     EXPECT_TRUE(becomesRunning());
     started.stop(pid);
-    EXPECT_FALSE(IsGameRunning());
+    EXPECT_FALSE(IsGameRunning(ExeDir()));
 }

@@ -5,9 +5,7 @@
 #include "kernel/FileSystem.h"
 #include "kernel/Log.h"
 #include "kernel/MemoryBlocksStream.h"
-#include "launcher/LauncherApp.h"
-#include "launcher/Paths.h"
-#include "launcher/UpdateHost.h"
+#include "launcher/update/UpdateHost.h"
 #include "launcher/update/xDataPackUpdater.h"
 #include "launcher/update/xTaskManager.h"
 #include "net/DownloadSink.h"
@@ -25,10 +23,12 @@ bool isMustFile(const String& path) {
 
 }  // namespace
 
-FileList::FileList(UpdateHost& host, xTaskManager& tasks, DamagedPackSet& damaged)
+FileList::FileList(UpdateHost& host, xTaskManager& tasks, DamagedPackSet& damaged,
+                   const UpdateOptions& options)
     : ThreadPool::Task(false),
       m_host(host),
-      m_context{host, tasks, damaged, *this},
+      m_options(options),
+      m_context{host, tasks, damaged, *this, m_options},
       m_queryText(nowText()) {
     m_versionDownloader.SetAutoSwitch(false);
     beginHandlers[u"files"] = [this](const XMLAttributes& a) {
@@ -68,16 +68,28 @@ void FileList::onElementBegin(const String& name, const XMLAttributes& attribute
 
 void FileList::release() {
     LogInfoA("FileList::release\n");
-    m_mustUpdater.reset();
-    m_updaters.clear();
+    std::unique_ptr<xMustUnPackUpdater> must;
+    std::vector<std::unique_ptr<xPackUpdater>> updaters;
+    {
+        std::lock_guard<std::mutex> guard(m_updatersLock);
+        must = std::move(m_mustUpdater);
+        updaters.swap(m_updaters);
+    }
+    // Closed outside the lock: closing a pack writes its directory.
 }
 
 void FileList::Abort() {
+    std::lock_guard<std::mutex> guard(m_updatersLock);
+    m_aborted = true;
     m_listDownloader.SetAbort(true);
     m_versionDownloader.SetAbort(true);
     if (m_mustUpdater)
         m_mustUpdater->remoteReader().downloader().SetAbort(true);
     for (auto& updater : m_updaters) updater->remoteReader().downloader().SetAbort(true);
+}
+
+bool FileList::aborted() const {
+    return m_aborted;
 }
 
 uint32_t FileList::RequestKey(const String& path) const {
@@ -89,7 +101,7 @@ uint32_t FileList::RequestKey(const String& path) const {
 }
 
 bool FileList::cancelled() const {
-    return pool && !pool->running();
+    return m_aborted || (pool && !pool->running());
 }
 
 bool FileList::DownloadAndParse() {
@@ -125,7 +137,7 @@ bool FileList::DownloadAndParse() {
 
 void FileList::RemoveStalePacks() {
     std::vector<String> found;
-    listFiles(ExeDir() + u"data\\", String(), found, u".pak", false);
+    listFiles(m_options.installDir + u"data\\", String(), found, u".pak", false);
     for (const String& rel : found) {
         String candidate = (u"data\\" + rel).toLower();
         bool listed = false;
@@ -133,15 +145,14 @@ void FileList::RemoveStalePacks() {
         if (listed)
             continue;
         LogInfoW(u"remove %s", candidate);
-        deleteFile(ExeDir() + u"data\\" + rel);
+        deleteFile(m_options.installDir + u"data\\" + rel);
     }
 }
 
 void FileList::CreateUpdater(const FileEntry& entry) {
-    LauncherApp* app = LauncherApp::instance();
     std::unique_ptr<xPackUpdater> updater;
     if (isMustFile(entry.path)) {
-        if (app && app->restarted)
+        if (m_options.restarted)
             return;
         auto must = std::make_unique<xMustUnPackUpdater>(m_context);
         must->SetEntry(entry.path);
@@ -175,6 +186,9 @@ void FileList::CreateUpdater(const FileEntry& entry) {
     updater->SetupRemote(m_baseUrl, m_backupText, m_port);
     if (updater->IsUpToDate())
         return;
+    std::lock_guard<std::mutex> guard(m_updatersLock);
+    if (m_aborted)
+        updater->remoteReader().downloader().SetAbort(true);
     m_updaters.push_back(std::move(updater));
 }
 
@@ -190,8 +204,7 @@ void FileList::run() {
     }
     // Downloads start while later packs are still being analysed.
     m_context.tasks.Begin();
-    LauncherApp* app = LauncherApp::instance();
-    bool selfUpdate = (!app || app->selfUpdateEnabled) && !platform::system().debuggerAttached();
+    bool selfUpdate = m_options.selfUpdateAllowed && !platform::system().debuggerAttached();
     bool restarting = false;
     if (selfUpdate && m_mustUpdater) {
         m_mustUpdater->Analyse();

@@ -11,6 +11,7 @@
 #include "launcher/update/FileEntry.h"
 #include "launcher/update/RequestKeySource.h"
 #include "launcher/update/UpdateContext.h"
+#include "launcher/update/UpdateOptions.h"
 #include "launcher/update/xMustUnPackUpdater.h"
 #include "net/AutoSwitchDownload.h"
 
@@ -25,7 +26,8 @@ public:
     // The patch version text for a patch key, fetched with the given downloader.
     using VersionTextFn = std::function<String(AutoSwitchDownload&, const String&)>;
 
-    FileList(UpdateHost& host, xTaskManager& tasks, DamagedPackSet& damaged);
+    FileList(UpdateHost& host, xTaskManager& tasks, DamagedPackSet& damaged,
+             const UpdateOptions& options);
     ~FileList() override;
 
     // The zone's patch server, set by the main logic before the task is queued.
@@ -39,8 +41,10 @@ public:
     void CreateUpdater(const FileEntry& entry);
     // Deletes every updater (their packs are closed soundly) and forgets the entries.
     void release();
-    // Aborts the downloads of the list and of the updaters' analysis, for good; any thread.
+    // Aborts the downloads of the list and of the updaters' analysis, for good, including
+    // those of updaters created afterwards; any thread.
     void Abort();
+    bool aborted() const;
 
     uint32_t RequestKey(const String& path) const override;
 
@@ -56,6 +60,7 @@ private:
     bool cancelled() const;
 
     UpdateHost& m_host;
+    const UpdateOptions m_options;
     UpdateContext m_context;
     std::vector<FileEntry> m_entries;
     String m_patchDir;
@@ -72,6 +77,8 @@ private:
     VersionTextFn m_versionText;
     String m_rootName;
     int m_depth = 0;
+    // Guards the updaters' set and m_aborted: the run thread adds updaters while Abort
+    // walks them from another thread.
+    std::mutex m_updatersLock;
     std::atomic<bool> m_aborted{false};
-    std::mutex m_updatersLock;  // the updaters' set, against Abort from another thread
 };

@@ -7,8 +7,7 @@
 #include <memory>
 
 #include "kernel/Log.h"
-#include "launcher/FrontEnd.h"
-#include "launcher/UpdateHost.h"
+#include "launcher/update/UpdateHost.h"
 #include "net/IFileDownload.h"
 
 namespace {
@@ -162,8 +161,7 @@ void FileServiceParser::run() {
         used = first;
     }
     m_done = true;
-    if (FrontEnd* frontEnd = m_host.GetFrontEnd())
-        frontEnd->post(FrontEnd::kServerListDone, ok ? 1 : 0, used);
+    m_host.OnServerListDone(ok, used);
 }
 
 bool FileServiceParser::Fetch(int32_t index) {

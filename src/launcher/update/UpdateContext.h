@@ -4,6 +4,7 @@ class DamagedPackSet;
 class RequestKeySource;
 class UpdateHost;
 class xTaskManager;
+struct UpdateOptions;
 
 // What every updater of one update run works with. All outlive the updaters.
 struct UpdateContext {
@@ -11,4 +12,5 @@ struct UpdateContext {
     xTaskManager& tasks;
     DamagedPackSet& damaged;
     const RequestKeySource& keys;
+    const UpdateOptions& options;
 };

@@ -2,8 +2,8 @@
 
 #include "kernel/FileSystem.h"
 #include "kernel/Log.h"
-#include "launcher/UpdateHost.h"
 #include "launcher/update/DamagedPackSet.h"
+#include "launcher/update/UpdateHost.h"
 #include "pack/Crc32.h"
 #include "pack/PackFormat.h"
 

@@ -6,10 +6,10 @@
 #include "kernel/FileSystem.h"
 #include "kernel/Log.h"
 #include "kernel/MemoryBlocksStream.h"
-#include "launcher/Paths.h"
-#include "launcher/UpdateHost.h"
 #include "launcher/update/DamagedPackSet.h"
 #include "launcher/update/RequestKeySource.h"
+#include "launcher/update/UpdateHost.h"
+#include "launcher/update/UpdateOptions.h"
 #include "launcher/update/xTaskManager.h"
 #include "net/DownloadSink.h"
 #include "net/IFileDownload.h"
@@ -40,7 +40,7 @@ void xPackUpdater::closePacks() {
 String xPackUpdater::localPath() const {
     String rel = m_path;
     rel.replace(u'/', u'\\');
-    return ExeDir() + rel;
+    return m_context.options.installDir + rel;
 }
 
 void xPackUpdater::SetEntry(const String& path) {

@@ -3,7 +3,7 @@
 #include "kernel/Log.h"
 #include "kernel/MemoryBlocksStream.h"
 #include "kernel/MemoryStream.h"
-#include "launcher/UpdateHost.h"
+#include "launcher/update/UpdateHost.h"
 #include "launcher/update/xPackUpdater.h"
 #include "pack/PackCompaction.h"
 

@@ -6,8 +6,8 @@
 #include "kernel/Log.h"
 #include "kernel/SafeName.h"
 #include "kernel/WinStream.h"
-#include "launcher/Paths.h"
-#include "launcher/UpdateHost.h"
+#include "launcher/update/UpdateHost.h"
+#include "launcher/update/UpdateOptions.h"
 #include "pack/Crc32.h"
 #include "pack/PackFormat.h"
 #include "platform/Files.h"
@@ -96,7 +96,7 @@ String xUnPackUpdater::targetFor(uint32_t hash) {
         return String();
     }
     name.replace(u'/', u'\\');
-    return ExeDir() + name;
+    return m_context.options.installDir + name;
 }
 
 bool xUnPackUpdater::isNeedUpdate(uint32_t hash, uint32_t crc) {

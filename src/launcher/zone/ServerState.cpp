@@ -5,9 +5,8 @@
 
 #include "kernel/Log.h"
 #include "kernel/MemoryStream.h"
-#include "launcher/FrontEnd.h"
-#include "launcher/UpdateHost.h"
 #include "launcher/update/FileServiceParser.h"
+#include "launcher/update/UpdateHost.h"
 #include "launcher/zone/DownloadDeadline.h"
 #include "net/DownloadSink.h"
 
@@ -93,8 +92,7 @@ void ServerState::Query(const String& host, int32_t port, const String& path) {
     std::lock_guard<std::mutex> lock(m_lock);
     m_answer.assign(data, size);
     m_downloader.Close();
-    if (FrontEnd* frontEnd = m_updateHost.GetFrontEnd())
-        frontEnd->post(FrontEnd::kZoneStateReady, 0, 0);
+    m_updateHost.OnZoneStatesReady();
 }
 
 std::string ServerState::GetAnswer() const {

@@ -36,10 +36,7 @@ protected:
         return states;
     }
 
-    bool ZoneStateReady() {
-        auto message = host.frontEnd.take(std::chrono::milliseconds(0));
-        return message && message->message == FrontEnd::kZoneStateReady;
-    }
+    bool ZoneStateReady() { return host.zoneStatesReady.exchange(0) > 0; }
 
     TestServer server;
     FakeUpdateHost host;

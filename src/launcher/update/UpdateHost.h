@@ -4,9 +4,7 @@
 
 #include "kernel/String.h"
 
-class FrontEnd;
-
-// What the update engine's worker threads report to the main logic, which implements it.
+// What the update engine's worker threads report to the application, which implements it.
 // Every operation may be called from any thread; none blocks for long.
 class UpdateHost {
 public:
@@ -29,6 +27,9 @@ public:
     virtual void OnUpdateFinished() = 0;
     // The compaction of the chosen pack ended (however it ended).
     virtual void OnRepairFinished() = 0;
-    // Where window messages go; null before a front end is attached.
-    virtual FrontEnd* GetFrontEnd() = 0;
+    // The server-list fetch ended; `source` is the index of the source that answered (the
+    // preferred one when none did).
+    virtual void OnServerListDone(bool ok, int32_t source) = 0;
+    // A zone-state answer arrived and can be applied.
+    virtual void OnZoneStatesReady() = 0;
 };

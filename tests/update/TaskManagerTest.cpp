@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "launcher/FakeUpdateHost.h"
+#include "FakeUpdateHost.h"
 #include "launcher/update/xTaskManager.h"
 
 TEST(TaskManager, DownloadsGoToTheSlotWithTheFewestQueuedBytes) {

@@ -1,16 +1,22 @@
 #pragma once
 
 #include <atomic>
+#include <deque>
 #include <mutex>
+#include <optional>
 #include <vector>
 
-#include "launcher/FrontEndQueue.h"
-#include "launcher/UpdateHost.h"
+#include "launcher/update/UpdateHost.h"
 
-// The main logic as the update workers see it: records what they report and hands their
-// window messages to a real FrontEndQueue that the test takes them from.
+// The application as the update workers see it: records what they report, the
+// notifications in the order they arrived.
 class FakeUpdateHost : public UpdateHost {
 public:
+    struct ServerListDone {
+        bool ok = false;
+        int32_t source = 0;
+    };
+
     void SetError(const String& text) override {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_errors.push_back(text);
@@ -26,7 +32,11 @@ public:
     void SetSelfUpdatePending() override { selfUpdatePending = true; }
     void OnUpdateFinished() override { ++updateFinished; }
     void OnRepairFinished() override { ++repairFinished; }
-    FrontEnd* GetFrontEnd() override { return &frontEnd; }
+    void OnServerListDone(bool ok, int32_t source) override {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_serverListDone.push_back({ok, source});
+    }
+    void OnZoneStatesReady() override { ++zoneStatesReady; }
 
     std::vector<String> Errors() {
         std::lock_guard<std::mutex> lock(m_mutex);
@@ -36,17 +46,27 @@ public:
         std::lock_guard<std::mutex> lock(m_mutex);
         return m_incomplete;
     }
+    // The oldest server-list notification not taken yet.
+    std::optional<ServerListDone> TakeServerListDone() {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (m_serverListDone.empty())
+            return std::nullopt;
+        ServerListDone done = m_serverListDone.front();
+        m_serverListDone.pop_front();
+        return done;
+    }
 
-    FrontEndQueue frontEnd;
     std::atomic<int32_t> zoneType{0};
     std::atomic<int32_t> state{0};
     std::atomic<uint64_t> downloadedBytes{0};
     std::atomic<bool> selfUpdatePending{false};
     std::atomic<int32_t> updateFinished{0};
     std::atomic<int32_t> repairFinished{0};
+    std::atomic<int32_t> zoneStatesReady{0};
 
 private:
     std::mutex m_mutex;
     std::vector<String> m_errors;
     std::vector<String> m_incomplete;
+    std::deque<ServerListDone> m_serverListDone;
 };

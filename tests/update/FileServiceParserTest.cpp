@@ -371,11 +371,10 @@ TEST_F(FileServiceParserHttp, SourceChoiceAndDocumentRules) {
         server.clearFaults();
 
         EXPECT_TRUE(parser->IsDone());
-        auto message = host.frontEnd.take(std::chrono::milliseconds(0));
-        ASSERT_TRUE(message.has_value());
-        EXPECT_EQ(message->message, uint32_t{FrontEnd::kServerListDone});
-        EXPECT_EQ(message->wParam, c.ok ? 1 : 0);
-        EXPECT_EQ(message->lParam, c.index);
+        auto done = host.TakeServerListDone();
+        ASSERT_TRUE(done.has_value());
+        EXPECT_EQ(done->ok, c.ok);
+        EXPECT_EQ(done->source, c.index);
         EXPECT_EQ(RequestPaths(), c.requests);
         for (const TestServer::Request& r : server.requests())
             EXPECT_TRUE(IsDecimal(r.query)) << r.query;
@@ -394,10 +393,10 @@ TEST_F(FileServiceParserHttp, UnreachableSourceFallsBack) {
     ::unsetenv("VELKA2_SERVERLIST_SOURCES");
     server.setContent("/b/velka2.slist", List(Zone("B")));
     second.run();
-    auto message = host.frontEnd.take(std::chrono::milliseconds(0));
-    ASSERT_TRUE(message.has_value());
-    EXPECT_EQ(message->wParam, 1);
-    EXPECT_EQ(message->lParam, 1);
+    auto done = host.TakeServerListDone();
+    ASSERT_TRUE(done.has_value());
+    EXPECT_TRUE(done->ok);
+    EXPECT_EQ(done->source, 1);
 }
 
 TEST_F(FileServiceParserHttp, StoppedPoolEndsTheRunWithoutAWord) {
@@ -411,7 +410,7 @@ TEST_F(FileServiceParserHttp, StoppedPoolEndsTheRunWithoutAWord) {
     EXPECT_EQ(RequestPaths(), (std::vector<std::string>{"/a/velka2.slist"}));
     EXPECT_FALSE(parser->IsDone());
     EXPECT_TRUE(host.Errors().empty());
-    EXPECT_FALSE(host.frontEnd.take(std::chrono::milliseconds(0)).has_value());
+    EXPECT_FALSE(host.TakeServerListDone().has_value());
 }
 
 TEST_F(FileServiceParserHttp, PatchVersionText) {
