@@ -1,5 +1,7 @@
 #include "launcher/DisplayDefaults.h"
 
+#include "launcher/LauncherConfig.h"
+
 bool ApplyDisplayDefaults(const std::vector<platform::DisplayMode>& modes, IniFile& ini) {
     if (ini.HasKey(u"video", u"screenwidth"))
         return false;
@@ -16,10 +18,6 @@ bool ApplyDisplayDefaults(const std::vector<platform::DisplayMode>& modes, IniFi
     }
     if (width == 0)
         return false;
-    ini.SetInt(u"video", u"screenwidth", width);
-    ini.SetInt(u"video", u"windowwidth", width);
-    ini.SetInt(u"video", u"screenheight", height);
-    ini.SetInt(u"video", u"windowheight", height);
-    ini.SetBool(u"video", u"window", true);
+    LauncherConfig::WriteVideo(ini, width, height, true);
     return true;
 }

@@ -2,27 +2,25 @@
 
 #include "kernel/FileSystem.h"
 #include "kernel/Log.h"
-#include "launcher/DisplayDefaults.h"
 #include "launcher/FrontEnd.h"
 #include "launcher/GameCheck.h"
 #include "launcher/Paths.h"
 #include "launcher/report/UpdateStartRecord.h"
-#include "pack/xWinInPack.h"
+#include "launcher/update/CompactionChoice.h"
 #include "platform/Display.h"
 
 MainLogic::MainLogic(const Options& options, FrontEnd* frontEnd)
     : m_options(options),
-      m_configPath(ConfigPath(options.update.installDir)),
       m_taskManager(*this),
-      m_config(m_configPath, false),
+      m_config(ConfigPath(options.update.installDir)),
       m_fileList(*this, m_taskManager, m_damagedPacks, options.update),
       m_serverState(*this),
       m_serverList(*this),
       m_frontEnd(frontEnd) {
     m_workerPool.start(2);
     m_reporter = std::make_unique<LauncherReporter>("launcher", &m_workerPool);
-    m_lastZone = m_config.GetInt(u"server", u"zone", 0);
-    m_selectedZone = m_config.GetInt(u"server", u"selectzone", m_lastZone);
+    m_lastZone = m_config.Zone();
+    m_selectedZone = m_config.SelectedZone(m_lastZone);
     m_recentZones.push_back(m_selectedZone);
     m_fileList.SetVersionTextSource([this](AutoSwitchDownload& downloader, const String& key) {
         return m_serverList.GetPatchVersionText(downloader, key);
@@ -78,10 +76,6 @@ void MainLogic::SetPendingStart(PendingStart start) {
         m_frontEnd->postClose();
 }
 
-void MainLogic::saveConfig() {
-    m_config.Save(m_configPath);
-}
-
 void MainLogic::SetError(const String& text) {
     {
         std::lock_guard<std::mutex> guard(m_lock);
@@ -107,14 +101,11 @@ void MainLogic::SetProgress(int32_t progress, const String& text, bool showSpeed
 }
 
 int32_t MainLogic::GetZoneType() {
-    return WithConfig([](IniFile& c) { return c.GetInt(u"server", u"zonetype", 0); });
+    return m_config.ZoneType();
 }
 
 void MainLogic::SetZoneType(int32_t index) {
-    WithConfig([&](IniFile& c) {
-        c.SetInt(u"server", u"zonetype", index);
-        saveConfig();
-    });
+    m_config.SaveZoneType(index);
 }
 
 void MainLogic::MarkUpdateIncomplete(const String& reason) {
@@ -139,22 +130,14 @@ void MainLogic::ApplySelectedZone() {
         m_selectedZone = m_lastZone;
         m_recentZones.assign(1, m_selectedZone);
     }
-    WithConfig([&](IniFile& c) {
-        c.SetString(u"chatimageserver", u"addr", m_serverList.GetChatImageServerAddr());
-        c.SetString(u"chatimageserver", u"port", m_serverList.GetChatImageServerPort());
-        saveConfig();
-    });
+    m_config.SaveChatImageServer(m_serverList.GetChatImageServerAddr(),
+                                 m_serverList.GetChatImageServerPort());
 }
 
 void MainLogic::SetZone(int32_t zone, int32_t selectedZone, const String& name) {
     m_lastZone = zone;
     m_selectedZone = selectedZone;
-    WithConfig([&](IniFile& c) {
-        c.SetInt(u"server", u"zone", zone);
-        c.SetInt(u"server", u"selectzone", selectedZone);
-        c.SetString(u"server", u"servername", name);
-        saveConfig();
-    });
+    m_config.SaveZone(zone, selectedZone, name);
 }
 
 bool MainLogic::BeginUpdate() {
@@ -168,22 +151,14 @@ bool MainLogic::BeginUpdate() {
                                   patchKey)) {
         return false;
     }
-    WithConfig([&](IniFile& c) {
-        c.SetBool(u"server", u"entrytype", entryType);
-        c.SetString(u"server", u"loginaddress", loginAddr);
-        c.SetString(u"server", u"loginport", loginPort);
-        c.SetString(u"chatimageserver", u"addr", m_serverList.GetChatImageServerAddr());
-        c.SetString(u"chatimageserver", u"port", m_serverList.GetChatImageServerPort());
-        ApplyDisplayDefaults(platform::display().modes(), c);
-        saveConfig();
-    });
+    m_config.SaveLogin(entryType, loginAddr, loginPort, m_serverList.GetChatImageServerAddr(),
+                       m_serverList.GetChatImageServerPort(), platform::display().modes());
     // The statistics record of an update start is assembled; nothing is sent.
     LogInfoA("update start record: %u bytes", RecordText(BuildUpdateStartRecord()).size());
 
     m_updating = true;
     m_incomplete = false;
     m_selfUpdatePending = false;
-    m_repairPacks.clear();
     // The slots are ready before the run is queued, never touched while it runs.
     m_taskManager.Reset();
     m_taskManager.SetupSlots(patch.addr, patch.reserve, 80);
@@ -238,43 +213,12 @@ void MainLogic::OnUpdateFinished() {
 void MainLogic::FinishUpdate() {
     SetState(kFinishing);
     m_fileList.release();
-    String dataDir = m_options.update.installDir + u"data\\";
-    std::vector<String> temps;
-    listFiles(dataDir, String(), temps, u".temppack", false);
-    for (const String& rel : temps) {
-        if (rel.endsWith(u".temppack"))
-            deleteFile(dataDir + rel);
-    }
-
-    std::vector<String> packs;
-    listFiles(dataDir, String(), packs, u".pak", false);
-    String largest;
-    uint64_t largestHole = 0;
-    uint64_t allHoleKiB = 0;
-    for (const String& rel : packs) {
-        xWinInPack pack;
-        if (!pack.open(dataDir + rel))
-            continue;
-        uint64_t hole = pack.getHoleSize();
-        allHoleKiB += hole >> 10;
-        LogInfoW(u"%s hole:%llu allhole:%llu", u"data\\" + rel, hole, allHoleKiB);
-        if (hole > largestHole) {
-            largestHole = hole;
-            largest = dataDir + rel;
-        }
-    }
-    if (largestHole > kCompactAbove)
-        m_repairPacks.push_back(largest);
-    if (m_repairPacks.empty()) {
+    String pack = ChoosePackToCompact(m_options.update.installDir);
+    if (pack.empty()) {
         StartGame();
         return;
     }
-    for (const String& path : m_repairPacks) {
-        xWinInPack pack;
-        if (pack.open(path))
-            m_taskManager.AddRepairTotal(pack.getTotalSize());
-    }
-    for (const String& path : m_repairPacks) m_taskManager.AddRepair(path);
+    m_taskManager.AddRepair(pack);
 }
 
 void MainLogic::StartGame() {
@@ -292,44 +236,26 @@ bool MainLogic::IsGameRunning() {
 }
 
 bool MainLogic::GetVideo(int32_t& width, int32_t& height) {
-    return WithConfig([&](IniFile& c) {
-        width = c.GetInt(u"video", u"windowwidth", 1024);
-        height = c.GetInt(u"video", u"windowheight", 768);
-        return c.GetBool(u"video", u"window", true);
-    });
+    return m_config.Video(width, height);
 }
 
 void MainLogic::SetVideo(int32_t width, int32_t height, bool windowed) {
-    WithConfig([&](IniFile& c) {
-        c.SetInt(u"video", u"screenwidth", width);
-        c.SetInt(u"video", u"windowwidth", width);
-        c.SetInt(u"video", u"screenheight", height);
-        c.SetInt(u"video", u"windowheight", height);
-        c.SetBool(u"video", u"window", windowed);
-        saveConfig();
-    });
+    m_config.SaveVideo(width, height, windowed);
 }
 
 bool MainLogic::GetEntryType() {
-    return WithConfig([](IniFile& c) { return c.GetBool(u"server", u"entrytype", false); });
+    return m_config.EntryType();
 }
 
 void MainLogic::saveSwitch(bool bSwitch) {
     LogInfoA("saveSwitch(bSwitch=%d)", bSwitch ? 1 : 0);
-    WithConfig([&](IniFile& c) {
-        c.SetBool(u"server", u"entrytype", bSwitch);
-        c.SetInt(u"server", u"entrytypesave", 1);
-        saveConfig();
-    });
+    m_config.SaveEntryType(bSwitch);
 }
 
 void MainLogic::OnNetworkEntry(int64_t code) {
     switch (code) {
         case 0:
-            WithConfig([&](IniFile& c) {
-                c.SetInt(u"server", u"entrytypesave", 1);
-                saveConfig();
-            });
+            m_config.SaveEntryTypeChosen();
             break;
         case 1:
             saveSwitch(false);

@@ -7,7 +7,7 @@
 
 #include "kernel/Singleton.h"
 #include "kernel/ThreadPool.h"
-#include "launcher/IniFile.h"
+#include "launcher/LauncherConfig.h"
 #include "launcher/LauncherControl.h"
 #include "launcher/PendingStart.h"
 #include "launcher/report/LauncherReporter.h"
@@ -32,8 +32,6 @@ public:
         UpdateOptions update;  // installation folder, restarted, self-update allowed
         String channelArgs;    // "--brenna <value>", passed on to the game and a restart
     };
-
-    static constexpr uint64_t kCompactAbove = 1048576;
 
     MainLogic(const Options& options, FrontEnd* frontEnd);
     ~MainLogic() override;
@@ -86,26 +84,17 @@ public:
     // Clean-up, hole scan and compaction after a successful update.
     void FinishUpdate();
 
-    const std::vector<String>& repairPacks() const { return m_repairPacks; }
     FileServiceParser& serverList() { return m_serverList; }
     ServerState& serverState() { return m_serverState; }
     xTaskManager& taskManager() { return m_taskManager; }
     FileList& fileList() { return m_fileList; }
     DamagedPackSet& damagedPacks() { return m_damagedPacks; }
     ThreadPool& workerPool() { return m_workerPool; }
-    // config.ini; every use holds the config lock.
-    template <typename Fn>
-    auto WithConfig(Fn fn) {
-        std::lock_guard<std::mutex> guard(m_configLock);
-        return fn(m_config);
-    }
 
 private:
-    void saveConfig();  // with the config lock held
     void SetPendingStart(PendingStart start);
 
     const Options m_options;
-    const String m_configPath;
     std::mutex m_lock;  // state, progress, statusText, showSpeed
     int32_t m_state = kIdle;
     int32_t m_selectedZone = 0;
@@ -115,14 +104,12 @@ private:
     bool m_showSpeed = false;
     xTaskManager m_taskManager;
     std::atomic<bool> m_selfUpdatePending{false};
-    std::mutex m_configLock;
-    IniFile m_config;
+    LauncherConfig m_config;
     ThreadPool m_workerPool{u"launcher"};
     DamagedPackSet m_damagedPacks;
     FileList m_fileList;
     ServerState m_serverState;
     FileServiceParser m_serverList;
-    std::vector<String> m_repairPacks;
     std::unique_ptr<LauncherReporter> m_reporter;
     std::atomic<uint64_t> m_downloadedBytes{0};
     uint32_t m_speed = 0;

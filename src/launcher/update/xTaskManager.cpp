@@ -6,6 +6,7 @@
 #include "launcher/update/UpdateHost.h"
 #include "launcher/update/xPackUpdater.h"
 #include "pack/PackCompaction.h"
+#include "pack/xWinInPack.h"
 
 class xTaskManager::WriteTask : public ThreadPool::Task {
 public:
@@ -200,6 +201,9 @@ void xTaskManager::Start() {
 }
 
 void xTaskManager::AddRepair(const String& packPath) {
+    xWinInPack pack;
+    if (pack.open(packPath))
+        m_repairTotal += pack.getTotalSize();
     m_writePool.start(1);  // already running after an update; started for a lone compaction
     m_writePool.addTask(new RepairTask(packPath, *this));
 }

@@ -59,10 +59,10 @@ public:
     // Everything is queued: from now on the end of the update is reported (at once when
     // nothing was queued). Starts the threads when Begin did not.
     void Start();
-    // Queues the compaction of a pack on the write thread; the host hears OnRepairFinished
+    // Queues the compaction of a pack on the write thread (its size is what the repair
+    // progress counts); the host hears OnRepairFinished
     // when it ends, however it ends.
     void AddRepair(const String& packPath);
-    void AddRepairTotal(uint64_t bytes) { m_repairTotal += bytes; }
     // Stops everything: running downloads are aborted, a paused download thread is woken, and
     // the pools are joined. The updaters may be released afterwards.
     void Shutdown();
