@@ -62,7 +62,7 @@ void addAll(const String& path, std::vector<PackRecord>& records) {
     pack.open(path);
     for (PackRecord& r : records) {
         MemoryStream src(r.bytes.data(), static_cast<uint32_t>(r.bytes.size()));
-        if (!pack.addFileData(r.index, src))
+        if (!pack.addFileData(r.index, src).ok())
             std::abort();
     }
     pack.close();

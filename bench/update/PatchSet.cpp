@@ -77,10 +77,10 @@ String entryName(uint32_t pack, uint32_t entry) {
 
 bool addEntry(xOutPack& out, const String& name, const std::string& content) {
     PackRecord record;
-    if (!PackRecord::make(name, content, false, PackRecord::Crc::Payload, record))
+    if (!PackRecord::make(name, content, false, PackRecord::Crc::Payload, record).ok())
         return false;
     MemoryStream source(record.bytes.data(), static_cast<uint32_t>(record.bytes.size()));
-    return out.addFileData(record.index, source);
+    return out.addFileData(record.index, source).ok();
 }
 
 }  // namespace

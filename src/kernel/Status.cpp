@@ -12,8 +12,6 @@ Status Status::fromSystem(const platform::SysError& err, const String& what) {
             return NotFound(reason);
         case ErrorKind::DiskFull:
             return DiskFull(reason);
-        case ErrorKind::FileTooLarge:
-            return TooLarge(reason);
         default:
             return IOError(reason);
     }

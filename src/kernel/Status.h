@@ -31,8 +31,9 @@ public:
     static Status InvalidArgument(const String& msg) { return Status(Kind::InvalidArgument, msg); }
     static Status Aborted(const String& msg) { return Status(Kind::Aborted, msg); }
     // A system failure while doing `what` (e.g. u"writing \"a.pak\""): the kind follows the
-    // error, the reason is `what` and the system's own words. The one place where platform
-    // errors become statuses.
+    // error, the reason is `what` and the system's own words. TooLarge stays for the
+    // program's own limits: a file beyond the system's size limit is an I/O error. The one
+    // place where platform errors become statuses.
     static Status fromSystem(const platform::SysError& err, const String& what);
 
     bool ok() const { return m_kind == Kind::Ok; }

@@ -38,6 +38,11 @@ bool Stream::writeZeros(uint32_t size) {
     return true;
 }
 
+bool Stream::readExactly(void* buf, uint32_t size) {
+    uint32_t got = 0;
+    return size == 0 || (read(buf, size, &got) && got == size);
+}
+
 bool Stream::readAll(std::string& out) {
     uint64_t total = size();
     uint64_t pos = tell();

@@ -16,6 +16,8 @@ public:
     // Reads up to size bytes at the position; *got (may be null) receives the count.
     virtual bool read(void* buf, uint32_t size, uint32_t* got) = 0;
     virtual bool write(const void* buf, uint32_t size) = 0;
+    // Reads exactly size bytes; anything fewer is a failure. Nothing to read succeeds.
+    bool readExactly(void* buf, uint32_t size);
     virtual bool seek(uint64_t pos) = 0;
     virtual uint64_t tell() = 0;
     virtual uint64_t size() = 0;

@@ -1,37 +1,9 @@
 #include "kernel/String.h"
 
-#include <iconv.h>
-
-#include <cerrno>
-#include <climits>
-#include <memory>
-
 #include "kernel/TextConstants.h"
+#include "platform/CodePage.h"
 
 namespace {
-
-// One converter per thread and direction: opening one costs far more than a short line.
-iconv_t converter(const char* to, const char* from) {
-    struct Cached {
-        std::string to, from;
-        iconv_t cd = reinterpret_cast<iconv_t>(-1);
-        ~Cached() { ::iconv_close(cd); }
-    };
-    thread_local std::vector<std::unique_ptr<Cached>> cache;
-    for (const auto& c : cache) {
-        if (c->to == to && c->from == from)
-            return c->cd;
-    }
-    iconv_t cd = ::iconv_open(to, from);
-    if (cd == reinterpret_cast<iconv_t>(-1))
-        return cd;
-    auto entry = std::make_unique<Cached>();
-    entry->to = to;
-    entry->from = from;
-    entry->cd = cd;
-    cache.push_back(std::move(entry));
-    return cd;
-}
 
 bool isAscii(std::string_view bytes) {
     for (char c : bytes) {
@@ -48,66 +20,6 @@ bool isAscii(std::u16string_view units) {
     }
     return true;
 }
-
-// Converts with iconv, turning every input unit that cannot be converted into "?", so a
-// name or a log line is never cut short. unitBytes is the input's unit size (1 or 2).
-std::string convert(const char* to, const char* from, const char* data, size_t bytes,
-                    size_t unitBytes, const char* question, size_t questionBytes) {
-    std::string out;
-    if (bytes == 0)
-        return out;
-    iconv_t cd = converter(to, from);
-    if (cd == reinterpret_cast<iconv_t>(-1))
-        return out;
-    out.resize(bytes * 2 + 16);
-    char* in = const_cast<char*>(data);
-    size_t inLeft = bytes;
-    size_t used = 0;
-    while (inLeft > 0) {
-        char* dst = out.data() + used;
-        size_t outLeft = out.size() - used;
-        size_t r = ::iconv(cd, &in, &inLeft, &dst, &outLeft);
-        used = out.size() - outLeft;
-        if (r != static_cast<size_t>(-1))
-            break;
-        if (errno == E2BIG) {
-            out.resize(out.size() * 2);
-            continue;
-        }
-        // EILSEQ or EINVAL: one unit cannot be converted; replace it and go on.
-        size_t skip = inLeft < unitBytes ? inLeft : unitBytes;
-        in += skip;
-        inLeft -= skip;
-        if (out.size() - used < questionBytes)
-            out.resize(out.size() * 2);
-        out.replace(used, questionBytes, question, questionBytes);
-        used += questionBytes;
-        ::iconv(cd, nullptr, nullptr, nullptr, nullptr);
-    }
-    out.resize(used);
-    ::iconv(cd, nullptr, nullptr, nullptr, nullptr);
-    return out;
-}
-
-std::u16string bytesToUnits(const std::string& bytes) {
-    std::u16string out(bytes.size() / 2, u'\0');
-    for (size_t i = 0; i < out.size(); ++i) {
-        out[i] = static_cast<char16_t>(static_cast<unsigned char>(bytes[2 * i]) |
-                                       (static_cast<unsigned char>(bytes[2 * i + 1]) << 8));
-    }
-    return out;
-}
-
-std::string unitsToBytes(const std::u16string& units) {
-    std::string out(units.size() * 2, '\0');
-    for (size_t i = 0; i < units.size(); ++i) {
-        out[2 * i] = static_cast<char>(units[i] & 0xFF);
-        out[2 * i + 1] = static_cast<char>(units[i] >> 8);
-    }
-    return out;
-}
-
-const char kQuestion16[2] = {'?', '\0'};
 
 bool isWhite(char16_t c) {
     return text::kWhiteSpace.find(c) != String::npos;
@@ -167,29 +79,25 @@ String String::fromAnsi(std::string_view gbk) {
     // ASCII is the same in both code pages, and it is most of what is converted.
     if (isAscii(gbk))
         return String(std::u16string(gbk.begin(), gbk.end()));
-    return String(
-        bytesToUnits(convert("UTF-16LE", "CP936", gbk.data(), gbk.size(), 1, kQuestion16, 2)));
+    return String(platform::ansiToUtf16(gbk));
 }
 
 String String::fromUtf8(std::string_view utf8) {
     if (isAscii(utf8))
         return String(std::u16string(utf8.begin(), utf8.end()));
-    return String(
-        bytesToUnits(convert("UTF-16LE", "UTF-8", utf8.data(), utf8.size(), 1, kQuestion16, 2)));
+    return String(platform::utf8ToUtf16(utf8));
 }
 
 std::string String::toAnsi() const {
     if (isAscii(m_text))
         return std::string(m_text.begin(), m_text.end());
-    std::string bytes = unitsToBytes(m_text);
-    return convert("CP936", "UTF-16LE", bytes.data(), bytes.size(), 2, "?", 1);
+    return platform::utf16ToAnsi(m_text);
 }
 
 std::string String::toUtf8() const {
     if (isAscii(m_text))
         return std::string(m_text.begin(), m_text.end());
-    std::string bytes = unitsToBytes(m_text);
-    return convert("UTF-8", "UTF-16LE", bytes.data(), bytes.size(), 2, "?", 1);
+    return platform::utf16ToUtf8(m_text);
 }
 
 int32_t String::toInt(int base) const {

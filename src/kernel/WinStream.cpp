@@ -30,7 +30,7 @@ uint32_t WinStream::stateFor(const SysError& err) {
 
 void WinStream::fail(const SysError& err) {
     m_state = stateFor(err);
-    m_lastError = err.code;
+    m_error = err;
     m_sharingViolation = err.kind == ErrorKind::SharingViolation;
 }
 
@@ -69,7 +69,7 @@ bool WinStream::open(const String& path, uint32_t mode) {
         return false;
     }
     m_state = kOk;
-    m_lastError = 0;
+    m_error = SysError();
     return true;
 }
 
@@ -158,6 +158,14 @@ uint64_t WinStream::size() {
         return 0;
     }
     return out;
+}
+
+Status WinStream::status() const {
+    if (m_error.kind != ErrorKind::None)
+        return Status::fromSystem(m_error, u"\"" + m_name + u"\"");
+    if (m_state == kShortRead)
+        return Status::IOError(u"\"" + m_name + u"\" ended early");
+    return Status::OK();
 }
 
 void* WinStream::getHandle() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "kernel/Status.h"
 #include "kernel/Stream.h"
 #include "platform/Files.h"
 
@@ -45,7 +46,9 @@ public:
 
     uint32_t state() const { return m_state; }
     // The system's code of the last failure (errno on POSIX).
-    int lastErrorCode() const { return m_lastError; }
+    int lastErrorCode() const { return m_error.code; }
+    // Why the last failed operation failed, naming the file; OK when nothing failed.
+    Status status() const;
     // Whether the last failure was another open of the file refusing to share it.
     bool sharingViolation() const { return m_sharingViolation; }
     // The state a system failure maps to.
@@ -57,6 +60,6 @@ private:
     String m_name;
     platform::FileHandle m_handle = platform::kInvalidFile;
     uint32_t m_state = kClosed;
-    int m_lastError = 0;
+    platform::SysError m_error;
     bool m_sharingViolation = false;
 };

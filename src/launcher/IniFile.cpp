@@ -1,5 +1,6 @@
 #include "launcher/IniFile.h"
 
+#include "kernel/FileReplace.h"
 #include "kernel/FileSystem.h"
 #include "kernel/Log.h"
 #include "kernel/WinStream.h"
@@ -56,7 +57,7 @@ bool IniFile::Load() {
     return true;
 }
 
-bool IniFile::Save(const String& path) {
+Status IniFile::Save(const String& path) {
     String text;
     for (const auto& [name, values] : m_sections) {
         text += u"[" + name + u"]\n";
@@ -64,20 +65,13 @@ bool IniFile::Save(const String& path) {
             text += values->nameAt(i) + u"=" + values->valueAt(i) + u"\n";
         }
     }
-    std::string bytes = text.toAnsi();
-    String temp = path + u".tmp";
-    WinStream file;
-    bool ok = file.open(temp, WinStream::kWrite) &&
-              (bytes.empty() || file.write(bytes.data(), static_cast<uint32_t>(bytes.size()))) &&
-              file.flush() && file.size() == bytes.size();
-    ok = file.close() && ok;
-    if (!ok || !moveFile(temp, path)) {
-        deleteFile(temp);
-        LogErrorW(u"save %s failed", path);
-        return false;
+    Status status = writeFileReplacing(path, text.toAnsi(), u".tmp");
+    if (!status.ok()) {
+        LogErrorW(u"save %s failed (%s)", path, status.toString());
+        return status;
     }
     m_loaded = true;
-    return true;
+    return status;
 }
 
 Attributes& IniFile::section(const String& name) {

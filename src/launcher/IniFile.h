@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "kernel/Attributes.h"
+#include "kernel/Status.h"
 #include "kernel/String.h"
 
 // "config.ini" in memory: sections in the order first seen or created, each an ordered map
@@ -18,8 +19,9 @@ public:
     // Discards the content and reads the file again; false when it cannot be read.
     bool Load();
     // Writes the whole file through a temporary file renamed over it, so that a full disk
-    // or a crash never leaves a truncated file. False leaves the old file in place.
-    bool Save(const String& path);
+    // or a crash never leaves a truncated file. A failure leaves the old file in place and
+    // says why.
+    Status Save(const String& path);
 
     Attributes* GetSection(const String& section);
     bool GetBool(const String& section, const String& key, bool def);

@@ -1,6 +1,6 @@
 #include "pack/PackCompaction.h"
 
-#include "kernel/FileSystem.h"
+#include "kernel/FileReplace.h"
 #include "kernel/Log.h"
 #include "pack/NameHash.h"
 #include "pack/xRepairOutPack.h"
@@ -14,48 +14,53 @@ String tempPackPath(const String& path) {
     return path + u".temppack";
 }
 
-bool compactPack(const String& path, const std::function<bool(const xFileIndex&)>& onEntry) {
-    const String temp = tempPackPath(path);
+Status compactPack(const String& path, const std::function<bool(const xFileIndex&)>& onEntry) {
     xWinInPack from;
     if (!from.open(path)) {
         LogErrorW(u"compact:%s open failured", path);
-        return false;
+        return Status::Corrupt(path + u" does not open as a pack");
     }
-    // A leftover of an interrupted compaction would otherwise be opened as a pack and kept.
-    deleteFile(temp);
-    xRepairOutPack to;
-    if (!to.open(temp)) {
-        LogErrorW(u"compact:%s open %s failured", path, temp);
-        return false;
-    }
-    bool ok = true;
+    // A leftover of an interrupted compaction would otherwise be opened as a pack and kept:
+    // the temporary is removed before it is made.
     String stopped;
-    from.forEachIndex([&](const xFileIndex& fi) {
-        if (!ok)
-            return;
-        // remove.list belongs to the pack it came with and is never copied.
-        if (fi.hash != kRemoveListHash && !to.copySubFile(fi, from)) {
-            ok = false;
-            stopped = String::format(u" copy %x failured", fi.hash);
-        } else if (onEntry && !onEntry(fi)) {
-            ok = false;
-            stopped = u" stopped";
+    Status status = replaceThroughTemporary(path, tempPackPath(path), [&](const String& temp) {
+        xRepairOutPack to;
+        if (!to.open(temp)) {
+            stopped = u" open " + temp + u" failured";
+            Status opened = to.status();
+            return opened.ok() ? Status::IOError(u"cannot make " + temp) : opened;
         }
+        Status copied;
+        from.forEachIndex([&](const xFileIndex& fi) {
+            if (!copied.ok())
+                return;
+            // remove.list belongs to the pack it came with and is never copied.
+            if (fi.hash != kRemoveListHash)
+                copied = to.copySubFile(fi, from);
+            if (!copied.ok()) {
+                stopped = String::format(u" copy %x failured", fi.hash);
+            } else if (onEntry && !onEntry(fi)) {
+                copied = Status::Aborted(u"compaction of " + path + u" stopped");
+                stopped = u" stopped";
+            }
+        });
+        if (copied.ok() && !to.flush()) {
+            Status flushed = to.status();
+            copied = flushed.ok() ? Status::IOError(u"cannot write " + temp) : flushed;
+            stopped = u" write failured";
+        }
+        to.close();
+        from.close();
+        return copied;
     });
-    ok = ok && to.flush();
-    to.close();
-    from.close();
-    if (ok && !moveFile(temp, path)) {
-        ok = false;
-        stopped = u" rename failured";
-    }
-    if (!ok) {
-        deleteFile(temp);
-        LogErrorW(u"compact:%s%s", path, stopped);
-        return false;
+    if (!status.ok()) {
+        if (stopped.empty())
+            stopped = u" rename failured";
+        LogErrorW(u"compact:%s%s (%s)", path, stopped, status.toString());
+        return status;
     }
     LogInfoW(u"compact:%s done", path);
-    return true;
+    return status;
 }
 
 }  // namespace pack

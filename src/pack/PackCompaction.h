@@ -2,6 +2,7 @@
 
 #include <functional>
 
+#include "kernel/Status.h"
 #include "kernel/String.h"
 #include "pack/xFileIndex.h"
 
@@ -15,8 +16,9 @@ String tempPackPath(const String& path);
 // fresh temporary pack (tempPackPath), which is written to lasting storage and then renamed
 // over the pack in one step, so a crash leaves either the old pack or the new one.
 // onEntry (may be empty) is called after each copied entry; returning false abandons the
-// compaction. Any failure (a pack that does not open, a record that does not copy) leaves
-// the pack unchanged, removes the temporary pack and writes one log line.
-bool compactPack(const String& path, const std::function<bool(const xFileIndex&)>& onEntry = {});
+// compaction (Aborted). Any failure (a pack that does not open, a record that does not
+// copy, a full disk) leaves the pack unchanged, removes the temporary pack, writes one log
+// line and says why.
+Status compactPack(const String& path, const std::function<bool(const xFileIndex&)>& onEntry = {});
 
 }  // namespace pack

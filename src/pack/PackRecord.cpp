@@ -13,11 +13,14 @@ bool PackRecord::ansiName(const String& name, std::string& out) {
     return out.size() <= kMaxNameLen && String::fromAnsi(out) == name;
 }
 
-bool PackRecord::make(const String& name, std::string_view content, bool compress, Crc crcRule,
-                      PackRecord& out) {
+Status PackRecord::make(const String& name, std::string_view content, bool compress, Crc crcRule,
+                        PackRecord& out) {
     std::string ansi;
-    if (!ansiName(name, ansi) || content.size() > kMaxContentSize)
-        return false;
+    if (!ansiName(name, ansi))
+        return Status::InvalidArgument(
+            u"the name is longer than 255 bytes or not representable in code page 936");
+    if (content.size() > kMaxContentSize)
+        return Status::TooLarge(u"the content is larger than 1 GiB");
     std::string payload;
     uint8_t type = kTypeEmpty;
     if (!content.empty()) {
@@ -51,5 +54,5 @@ bool PackRecord::make(const String& name, std::string_view content, bool compres
     else if (type != kTypeEmpty)
         crc = Crc32Buffer(payload.data(), payload.size(), kCrcStart);
     out.index = {nameHash(name.view()), crc, static_cast<uint32_t>(out.bytes.size()), 0, type};
-    return true;
+    return Status::OK();
 }

@@ -3,6 +3,7 @@
 #include <string>
 #include <string_view>
 
+#include "kernel/Status.h"
 #include "kernel/String.h"
 #include "pack/xFileIndex.h"
 
@@ -23,7 +24,7 @@ struct PackRecord {
     static bool ansiName(const String& name, std::string& out);
     // Compresses with zlib when compress is set and that makes the payload smaller; an empty
     // content becomes an empty entry (crc 0, or the checksum of nothing under Crc::Content).
-    // False for a name that ansiName refuses or a content above 1 GiB.
-    static bool make(const String& name, std::string_view content, bool compress, Crc crcRule,
-                     PackRecord& out);
+    // InvalidArgument for a name that ansiName refuses, TooLarge for a content above 1 GiB.
+    static Status make(const String& name, std::string_view content, bool compress, Crc crcRule,
+                       PackRecord& out);
 };

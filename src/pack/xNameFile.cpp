@@ -7,14 +7,7 @@
 
 using namespace pack;
 
-namespace {
-
-bool readExactly(Stream& stream, void* buf, uint32_t size) {
-    uint32_t got = 0;
-    return size == 0 || (stream.read(buf, size, &got) && got == size);
-}
-
-}  // namespace
+namespace {}  // namespace
 
 bool xNameFile::init(xInPack& pack) {
     m_names.clear();
@@ -25,7 +18,7 @@ bool xNameFile::init(xInPack& pack) {
         return false;
     }
     uint8_t head[kNameListHeadSize];
-    if (!readExactly(*stream, head, kNameListHeadSize)) {
+    if (!stream->readExactly(head, kNameListHeadSize)) {
         LogPlainW(u"xNameFile::init read head " + listName + u" failured");
         return false;
     }
@@ -38,7 +31,7 @@ bool xNameFile::init(xInPack& pack) {
     }
     tessel::SafeBuffer<NamePair> pairs(count);
     std::vector<uint8_t> raw(size_t{count} * kNamePairSize);
-    if (!readExactly(*stream, raw.data(), static_cast<uint32_t>(raw.size()))) {
+    if (!stream->readExactly(raw.data(), static_cast<uint32_t>(raw.size()))) {
         LogPlainW(u"xNameFile::init read NamePair" + listName + u" failured");
         return false;
     }
@@ -53,7 +46,7 @@ bool xNameFile::init(xInPack& pack) {
         return false;
     }
     tessel::SafeBuffer<char> names(namesSize);
-    if (!readExactly(*stream, names.data(), namesSize)) {
+    if (!stream->readExactly(names.data(), namesSize)) {
         LogPlainW(u"xNameFile::init read namesize" + listName + u" failured");
         return false;
     }

@@ -12,11 +12,6 @@ using namespace pack;
 
 namespace {
 
-bool readExactly(Stream& stream, void* buf, uint32_t size) {
-    uint32_t got = 0;
-    return size == 0 || (stream.read(buf, size, &got) && got == size);
-}
-
 String ansiName(const std::string& raw) {
     return String::fromAnsi(std::string_view(raw.c_str()));
 }
@@ -137,11 +132,16 @@ uint64_t xOutPack::allocate(uint32_t newSize, uint32_t end, uint32_t oldSize, ui
     return m_holes.bestFit(newSize, used).value_or(append);
 }
 
-bool xOutPack::place(const xFileIndex& fi, uint64_t& offset, String& line) {
+Status xOutPack::failure(const String& what) const {
+    Status status = m_readWriter->status();
+    return status.ok() ? Status::IOError(what) : status;
+}
+
+Status xOutPack::place(const xFileIndex& fi, uint64_t& offset, String& line) {
     const xFileIndex* old = findIndex(fi.hash);
     if (!old && m_dir.size() + 1 >= kMaxIndexCount) {
         line += String::format(u" pack full count:%d", static_cast<uint32_t>(m_dir.size()));
-        return false;
+        return Status::TooLarge(m_path + u" is full");
     }
     uint32_t oldSize = 0, oldOffset = 0;
     if (old) {
@@ -152,28 +152,28 @@ bool xOutPack::place(const xFileIndex& fi, uint64_t& offset, String& line) {
     offset = allocate(fi.size, m_head.end, oldSize, oldOffset, reuseHoles());
     if (kDataStart + offset + fi.size > kMaxPackSize) {
         line += String::format(u" at:%llu size:%d beyond 4GiB", offset, fi.size);
-        return false;
+        return Status::TooLarge(m_path + u" would pass 4 GiB");
     }
-    return true;
+    return Status::OK();
 }
 
-bool xOutPack::addFileData(const xFileIndex& fi, Stream& src) {
+Status xOutPack::addFileData(const xFileIndex& fi, Stream& src) {
     String line;
     uint8_t raw[kSubHeadSize];
     uint64_t offset = 0;
-    if (!place(fi, offset, line)) {
+    if (Status placed = place(fi, offset, line); !placed.ok()) {
         LogPlainW(u"pack:" + m_path + u" add filedata" + line);
-        return false;
+        return placed;
     }
-    if (!src.seek(0) || !readExactly(src, raw, kSubHeadSize)) {
+    if (!src.seek(0) || !src.readExactly(raw, kSubHeadSize)) {
         LogPlainW(u"read subhead failured");
-        return false;
+        return Status::Corrupt(u"the record has no sub-head");
     }
     const SubHead head = SubHead::decode(raw);
     std::string name(head.nameLen, '\0');
-    if (!readExactly(src, name.data(), head.nameLen)) {
+    if (!src.readExactly(name.data(), head.nameLen)) {
         LogPlainW(u"read sub filename failured");
-        return false;
+        return Status::Corrupt(u"the record ends inside its name");
     }
     line = u"pack:" + m_path + u" add filedata" + u" write sub file:" + ansiName(name) +
            String::format(
@@ -182,33 +182,38 @@ bool xOutPack::addFileData(const xFileIndex& fi, Stream& src) {
                offset, getSize(), fi.size, head.zipSize, head.unzipSize, head.recordSize());
     if (head.recordSize() != fi.size) {
         LogPlainW(line + u" record size mismatch");
-        return false;
+        return Status::Corrupt(u"the record's sub-head disagrees with its size");
+    }
+    if (src.size() < fi.size) {
+        LogPlainW(line + u" record size mismatch");
+        return Status::Corrupt(u"the record ends before its size");
     }
     if (!m_readWriter->seek(kDataStart + offset)) {
         LogPlainW(line + u"set position failured");
-        return false;
+        return failure(u"cannot seek in " + m_path);
     }
     if (!src.seek(0) || !m_readWriter->copyFrom(src, fi.size)) {
-        LogPlainW(line + u"write block failured");
-        return false;
+        Status status = failure(u"cannot write the record to " + m_path);
+        LogPlainW(line + u"write block failured " + status.toString());
+        return status;
     }
     commit(fi, offset);
     line += String::format(u" offset:%llu count:%d end:%d", offset, m_head.count, m_head.end);
     LogPlainW(line + u"write header succeed");
-    return true;
+    return Status::OK();
 }
 
-bool xOutPack::copySubFile(const xFileIndex& fi, xPack& from) {
+Status xOutPack::copySubFile(const xFileIndex& fi, xPack& from) {
     if (fi.hash == kRemoveListHash)
-        return false;
+        return Status::InvalidArgument(u"remove.list is never copied");
     String line;
     uint64_t offset = 0;
-    if (!place(fi, offset, line)) {
+    if (Status placed = place(fi, offset, line); !placed.ok()) {
         LogPlainW(u"pack:" + m_path + u" copy subfile" + line);
-        return false;
+        return placed;
     }
     if (!m_readWriter->seek(kDataStart + offset))
-        return false;
+        return failure(u"cannot seek in " + m_path);
     uint8_t raw[kSubHeadSize];
     SubHead head;
     std::string name;
@@ -225,9 +230,14 @@ bool xOutPack::copySubFile(const xFileIndex& fi, xPack& from) {
                              u"file_zipsize:%d file_unzipsize:%d file_usesize:%llu return:%d",
                              fi.hash, fi.crc, fi.size, fi.offset, offset, head.zipSize,
                              head.unzipSize, head.recordSize(), ok ? 1 : 0));
-    if (ok)
-        commit(fi, offset);
-    return ok;
+    if (!ok) {
+        Status status = m_readWriter->status();
+        return status.ok() ? Status::Corrupt(String::format(u"record %x of %s does not copy",
+                                                            fi.hash, from.getPath()))
+                           : status;
+    }
+    commit(fi, offset);
+    return Status::OK();
 }
 
 bool xOutPack::remove(uint32_t hash) {

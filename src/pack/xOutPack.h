@@ -26,12 +26,13 @@ public:
 
     // Stores one entry whose complete record (fi.size bytes) is readable from src at
     // position 0. fi gives hash, crc, size and type. An entry with the same hash is replaced
-    // (and stays removed when the add fails). False, changing nothing, when the pack is full
-    // (16381 entries) or the record would end beyond 4 GiB - 1.
-    bool addFileData(const xFileIndex& fi, Stream& src);
+    // (and stays removed when the add fails). Fails, changing nothing else, with TooLarge when
+    // the pack is full (16381 entries) or the record would end beyond 4 GiB - 1, Corrupt when
+    // src does not hold such a record, and the write's own cause (disk full ...) otherwise.
+    Status addFileData(const xFileIndex& fi, Stream& src);
     // Copies the entry fi of from (its offset included) into this pack. remove.list is never
-    // copied.
-    bool copySubFile(const xFileIndex& fi, xPack& from);
+    // copied (InvalidArgument).
+    Status copySubFile(const xFileIndex& fi, xPack& from);
     // Removes every entry with the hash; its record becomes a hole. Always true.
     bool remove(uint32_t hash);
     // Removes every hash that occurs more than once.
@@ -41,6 +42,8 @@ public:
     bool writeHead(bool wholeIndex);
     // Writes the header when it changed and forces the pack to lasting storage.
     bool flush();
+    // Why the last read or write of the pack failed; OK when its carrier cannot tell.
+    Status status() const { return m_readWriter->status(); }
     // Asks close() to rewrite the header with a fresh checksum.
     void markDirty() { m_dirty = true; }
     bool isDirty() const { return m_dirty; }
@@ -61,10 +64,13 @@ private:
     using Directory = std::multimap<uint32_t, xFileIndex, std::greater<uint32_t>>;
 
     bool writeHead(bool wholeIndex, String& line);
-    // The placement of a new record for fi, or false (with the reason in line) when the
-    // pack has no slot left or the record would pass the 4 GiB limit. Removes an entry with
-    // the same hash.
-    bool place(const xFileIndex& fi, uint64_t& offset, String& line);
+    // The placement of a new record for fi, or TooLarge (with the reason also in line) when
+    // the pack has no slot left or the record would pass the 4 GiB limit. Removes an entry
+    // with the same hash.
+    Status place(const xFileIndex& fi, uint64_t& offset, String& line);
+    // The cause of a failed read or write of the pack, or IOError(what) when the carrier
+    // cannot tell.
+    Status failure(const String& what) const;
     void insert(const xFileIndex& fi);
     // Records an entry whose record now lies at offset, and the pack's new end.
     void commit(const xFileIndex& fi, uint64_t offset);

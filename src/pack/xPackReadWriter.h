@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "kernel/Status.h"
 #include "kernel/Stream.h"
 
 // What carries a pack's bytes: a local file, a memory stream, a pack on the patch server.
@@ -23,6 +24,9 @@ public:
     virtual Stream* getStream() = 0;
     // Forces written bytes to lasting storage; true where there is nothing to force.
     virtual bool sync() { return true; }
+    // Why the last failed operation failed; OK when the carrier cannot tell (the caller
+    // then names the failure itself).
+    virtual Status status() const { return Status::OK(); }
 
     bool read(void* buf, uint32_t size, uint32_t* got) override;
     bool write(const void* buf, uint32_t size) override;

@@ -1,7 +1,5 @@
 #include "pack/xSubZipStream.h"
 
-#include <zlib.h>
-
 #include <algorithm>
 #include <vector>
 
@@ -12,18 +10,13 @@ using namespace pack;
 
 bool xSubZipStream::load(const xFileIndex& fi, const SubHead& head) {
     xSubStream::load(fi, head);
-    const uint64_t unzipSize = head.unzipSize;
-    if (head.zipSize == 0 || unzipSize > kMaxContentSize ||
-        unzipSize > head.zipSize * kMaxInflateRatio)
+    if (!head.inflationWithinCaps())
         return false;
     std::vector<uint8_t> payload(head.zipSize);
     if (!m_pack->read(payload.data(), payloadPos(), head.zipSize))
         return false;
     auto content = std::make_unique<MemoryStream>(head.unzipSize, head.unzipSize);
-    uLongf outLen = head.unzipSize;
-    Bytef none = 0;
-    Bytef* out = head.unzipSize ? static_cast<Bytef*>(content->getData()) : &none;
-    if (uncompress(out, &outLen, payload.data(), head.zipSize) != Z_OK || outLen != unzipSize)
+    if (!head.inflate(payload.data(), content->getData()))
         return false;
     m_content = std::move(content);
     return true;

@@ -83,7 +83,12 @@ public:
     virtual std::string nativePath(const std::string& path) = 0;
 };
 
-// The process-wide implementation for this system.
+// The process-wide implementation: this system's, unless a test put another in its place.
 Files& files();
+// This system's own implementation, whatever files() returns.
+Files& systemFiles();
+// Makes files() return replacement (null: the system's again) and gives back the one in
+// place before. For tests, which set it while no other thread uses files().
+Files* replaceFiles(Files* replacement);
 
 }  // namespace platform

@@ -27,6 +27,9 @@ public:
     // Text for a debugger. POSIX has no debugger channel: the text goes to standard error,
     // and only when VELKA2_DEBUG_OUTPUT is set.
     virtual void debugOutput(const std::string& utf8) = 0;
+    // Makes a write beyond a limit on file size fail with its error instead of ending the
+    // process, so that a tool can say what happened and remove what it left half written.
+    virtual void failWritesBeyondFileSizeLimit() = 0;
 };
 
 System& system();

@@ -7,6 +7,7 @@
 #include "kernel/MemoryStream.h"
 #include "pack/NameHash.h"
 #include "pack/PackRecord.h"
+#include "pack/PatchList.h"
 #include "pack/xNameFile.h"
 #include "pack/xWinInPack.h"
 #include "pack/xWinOutPack.h"
@@ -16,10 +17,10 @@ namespace {
 void addRecord(xWinOutPack& out, const String& name, const std::string& content, bool compress,
                PackRecord::Crc rule) {
     PackRecord record;
-    if (!PackRecord::make(name, content, compress, rule, record))
+    if (!PackRecord::make(name, content, compress, rule, record).ok())
         std::abort();
     MemoryStream source(record.bytes.data(), static_cast<uint32_t>(record.bytes.size()));
-    if (!out.addFileData(record.index, source))
+    if (!out.addFileData(record.index, source).ok())
         std::abort();
 }
 
@@ -69,19 +70,15 @@ uint32_t PatchFixture::HeaderCode(const std::string& file) {
 
 void PatchFixture::PublishFileList(const std::string& patchDirRel,
                                    const std::vector<std::string>& paths, const std::string& time) {
-    std::string xml = "<files time=\"" + time + "\">\n";
+    PatchList list;
+    list.time = String::fromUtf8(time);
     for (const std::string& rel : paths) {
         std::string file = patchPath(patchDirRel + "/" + rel);
-        std::string winPath = rel;
-        for (char& c : winPath) c = c == '/' ? '\\' : c;
-        char line[512];
-        std::snprintf(line, sizeof line, "  <file path=\"%s\" code=\"%x\" size=\"%llu\"/>\n",
-                      winPath.c_str(), HeaderCode(file),
-                      static_cast<unsigned long long>(std::filesystem::file_size(file)));
-        xml += line;
+        String winPath = String::fromUtf8(rel);
+        winPath.replace(u'/', u'\\');
+        list.entries.push_back({winPath, HeaderCode(file), std::filesystem::file_size(file)});
     }
-    xml += "</files>\n";
-    writeText(patchPath(patchDirRel + "/velka2.flist"), xml);
+    writeText(patchPath(patchDirRel + "/velka2.flist"), list.encode());
 }
 
 void PatchFixture::PublishServerList(const std::string& base, const std::string& patchDirRel,

@@ -8,6 +8,7 @@
 #include <mutex>
 #include <thread>
 
+#include "FailingFiles.h"
 #include "PatchFixture.h"
 #include "TestServer.h"
 #include "kernel/StringPrinter.h"
@@ -229,6 +230,28 @@ TEST_F(UpdateTest, LooseFileHeldByARunningProgramGoesBesideItAndInPlaceNextTime)
     server->clearRequests();
     ASSERT_TRUE(runLauncher().closed);
     EXPECT_EQ(server->requestCount("/zone1/data/loose.unpack"), moving);
+}
+
+TEST_F(UpdateTest, LooseFileOnAFullDiskKeepsTheOldFileAndFailsTheUpdate) {
+    publishVersion1();
+    ASSERT_TRUE(runLauncher().closed);
+    fx.PublishPack("zone1/data/loose.unpack",
+                   {{"bin\\tool.txt", std::string(20000, 'n')}, {"readme.txt", "read me"}}, true);
+    fx.PublishFileList("zone1", {"data/a.pak", "data/sub/b.pak", "data/loose.unpack"});
+    Outcome out;
+    {
+        FailingFiles full(FailingFiles::Call::Write, "tool.txt.part");
+        out = runLauncher();
+        EXPECT_GE(full.failures(), 1);
+    }
+    EXPECT_FALSE(out.closed);
+    EXPECT_TRUE(out.startFile.empty());
+    EXPECT_EQ(out.snapshot.statusText, String("部分文件更新失敗，請檢查網絡後重試。"));
+    EXPECT_EQ(readFile(fx.installPath("bin/tool.txt")), "tool v1");
+    EXPECT_FALSE(fs::exists(fx.installPath("bin/tool.txt.part")));
+    // With room again the next run completes the file.
+    ASSERT_TRUE(runLauncher().closed);
+    EXPECT_EQ(readFile(fx.installPath("bin/tool.txt")), std::string(20000, 'n'));
 }
 
 TEST_F(UpdateTest, NewLauncherInMustFileRestartsUnlessRestarted) {

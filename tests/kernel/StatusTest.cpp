@@ -43,7 +43,7 @@ TEST(Status, FromSystemErrorsNamesTheCause) {
     } cases[] = {
         {ENOSPC, Status::Kind::DiskFull, u"No space left on device"},
         {EDQUOT, Status::Kind::DiskFull, u"quota"},
-        {EFBIG, Status::Kind::TooLarge, u"File too large"},
+        {EFBIG, Status::Kind::IOError, u"File too large"},
         {ENOENT, Status::Kind::NotFound, u"No such file"},
         {EACCES, Status::Kind::IOError, u"Permission denied"},
         {EIO, Status::Kind::IOError, u"Input/output error"},

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "FailingFiles.h"
 #include "kernel/StringPrinter.h"
 #include "kernel/TempDir.h"
 #include "launcher/IniFile.h"
@@ -55,7 +56,7 @@ TEST(IniFile, SavingWritesSectionsInOrderAndKeysSorted) {
     ini.SetInt(u"video", u"screenwidth", 1920);
     ini.SetString(u"server", u"servername", u"[新]龍城");
     ini.SetBool(u"server", u"entrytype", true);
-    ASSERT_TRUE(ini.Save(dir.prefix() + u"config.ini"));
+    ASSERT_TRUE(ini.Save(dir.prefix() + u"config.ini").ok());
     EXPECT_EQ(dir.read("config.ini"), String("[video]\nscreenwidth=1920\nwindowwidth=1024\n[server]"
                                              "\nentrytype=1\nservername=[新]龍城\n")
                                           .toAnsi());
@@ -71,9 +72,36 @@ TEST(IniFile, FailedSaveKeepsTheOldFile) {
     ini.SetInt(u"server", u"zone", 2);
     // A folder in the temporary file's place makes the save fail.
     std::filesystem::create_directory(dir.path() + "/config.ini.tmp");
-    EXPECT_FALSE(ini.Save(dir.prefix() + u"config.ini"));
+    EXPECT_FALSE(ini.Save(dir.prefix() + u"config.ini").ok());
     EXPECT_EQ(dir.read("config.ini"), "[server]\nzone=1\n");
     EXPECT_EQ(ini.GetInt(u"server", u"zone", 0), 2);
+}
+
+TEST(IniFile, DiskFullOrRefusedRenameKeepsTheOldFileAndSaysWhy) {
+    struct Case {
+        FailingFiles::Call call;
+        int errnoValue;
+        Status::Kind kind;
+        const char16_t* words;
+    } cases[] = {
+        {FailingFiles::Call::Write, ENOSPC, Status::Kind::DiskFull, u"No space left on device"},
+        {FailingFiles::Call::Flush, EDQUOT, Status::Kind::DiskFull, u"quota"},
+        {FailingFiles::Call::MoveReplace, EACCES, Status::Kind::IOError, u"Permission denied"},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        dir.write("config.ini", "[server]\nzone=1\n");
+        IniFile ini(dir.prefix() + u"config.ini", false);
+        ini.SetString(u"server", u"zone", String(std::u16string(4000, u'2')));
+        FailingFiles failing(c.call, "config.ini", c.errnoValue);
+        Status saved = ini.Save(dir.prefix() + u"config.ini");
+        EXPECT_EQ(saved.kind(), c.kind) << saved.toString().toUtf8();
+        EXPECT_TRUE(saved.message().toLower().contains(String(c.words).toLower()))
+            << saved.toString().toUtf8();
+        EXPECT_EQ(failing.failures(), 1);
+        EXPECT_EQ(dir.read("config.ini"), "[server]\nzone=1\n");
+        EXPECT_FALSE(std::filesystem::exists(dir.path() + "/config.ini.tmp"));
+    }
 }
 
 TEST(IniFile, CreateIfMissingMakesAnEmptyFile) {

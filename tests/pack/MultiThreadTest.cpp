@@ -28,7 +28,7 @@ void writePack(const String& path, int entries) {
     xWinOutPack pack;
     ASSERT_TRUE(pack.open(path));
     for (int i = 0; i < entries; ++i)
-        ASSERT_TRUE(addRecord(pack, makeRecord({entryName(i), contentOf(i), i % 2 == 0})));
+        ASSERT_TRUE(addRecord(pack, makeRecord({entryName(i), contentOf(i), i % 2 == 0})).ok());
     pack.close();
 }
 

@@ -54,12 +54,12 @@ struct TestEntry {
 
 inline PackRecord makeRecord(const TestEntry& e, PackRecord::Crc rule = PackRecord::Crc::Payload) {
     PackRecord r;
-    if (!PackRecord::make(e.name, e.content, e.compress, rule, r))
+    if (!PackRecord::make(e.name, e.content, e.compress, rule, r).ok())
         throw std::runtime_error("bad test entry");
     return r;
 }
 
-inline bool addRecord(xOutPack& pack, const PackRecord& r) {
+inline Status addRecord(xOutPack& pack, const PackRecord& r) {
     std::string bytes = r.bytes;
     MemoryStream src(bytes.data(), static_cast<uint32_t>(bytes.size()));
     return pack.addFileData(r.index, src);

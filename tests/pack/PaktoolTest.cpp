@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 
 #include "PackTestSupport.h"
+#include "kernel/MemoryStream.h"
 #include "pack/NameHash.h"
 #include "pack/PackFormat.h"
+#include "pack/PatchList.h"
 #include "pack/xWinInPack.h"
 #include "pack/xWinOutPack.h"
 
@@ -26,9 +29,10 @@ std::string shellQuote(const std::string& s) {
     return q + "'";
 }
 
-// Runs the built paktool with the arguments.
-Result paktool(const TempDir& dir, const std::vector<std::string>& args) {
-    std::string cmd = shellQuote(PAKTOOL_PATH);
+// Runs the built paktool with the arguments, after the shell commands in setup.
+Result paktool(const TempDir& dir, const std::vector<std::string>& args,
+               const std::string& setup = "") {
+    std::string cmd = setup + shellQuote(PAKTOOL_PATH);
     for (const std::string& a : args) cmd += " " + shellQuote(a);
     cmd += " >" + shellQuote(dir.file(".out")) + " 2>" + shellQuote(dir.file(".err"));
     Result r;
@@ -207,13 +211,28 @@ TEST(Paktool, ExitStatusAndRefusals) {
         0);
 }
 
+TEST(Paktool, WriteBeyondTheFileSizeLimitNamesTheCauseAndKeepsTheOldPack) {
+    TempDir dir;
+    writeFixture(dir, "tree");
+    ASSERT_EQ(paktool(dir, {"create", dir.file("out.pak"), dir.file("tree")}).status, 0);
+    const std::string before = readFile(dir.file("out.pak"));
+    // 100 blocks are well below the empty pack's directory: the first write meets the limit.
+    Result r = paktool(dir, {"create", "--store", dir.file("out.pak"), dir.file("tree")},
+                       "ulimit -f 100; ");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("File too large"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("4 GiB"), std::string::npos) << r.err;
+    EXPECT_EQ(readFile(dir.file("out.pak")), before);
+    EXPECT_FALSE(fs::exists(dir.file("out.pak.tmp")));
+}
+
 TEST(Paktool, RefusesAFullPack) {
     TempDir dir;
     {
         xWinOutPack pack;
         ASSERT_TRUE(pack.open(dir.at("full.pak")));
         for (uint32_t i = 0; i + 1 < kMaxIndexCount; ++i)
-            ASSERT_TRUE(addRecord(pack, makeRecord({String::format(u"%d", i), ""})));
+            ASSERT_TRUE(addRecord(pack, makeRecord({String::format(u"%d", i), ""})).ok());
         pack.close();
     }
     const std::string before = readFile(dir.file("full.pak"));
@@ -259,6 +278,23 @@ TEST(Paktool, FileListNamesEveryPackInCodePage936) {
     EXPECT_NE(list.find("path=\"data\\sub\\b.unpack\""), std::string::npos) << list;
     EXPECT_NE(list.find("<files time=\"2024-01-02 10\">"), std::string::npos);
     EXPECT_EQ(list.find("vk2_patch"), std::string::npos);
+
+    // The launcher's reader gets back every pack as written.
+    std::string bytes = list;
+    MemoryStream text(bytes.data(), static_cast<uint32_t>(bytes.size()));
+    PatchList read;
+    ASSERT_TRUE(read.decode(text));
+    EXPECT_EQ(read.timeNumber(), 2024010210);
+    ASSERT_EQ(read.entries.size(), 2u);
+    auto named = [&](const String& path) {
+        auto it = std::find_if(read.entries.begin(), read.entries.end(),
+                               [&](const PatchList::Entry& e) { return e.path == path; });
+        return it == read.entries.end() ? PatchList::Entry() : *it;
+    };
+    EXPECT_EQ(named(u"data\\sub\\b.unpack").path, String(u"data\\sub\\b.unpack"));
+    PatchList::Entry chinese = named(u"data\\中文.pak");
+    EXPECT_EQ(chinese.code, pack.getHead().xorCode);
+    EXPECT_EQ(chinese.size, pack.getSize());
 
     // A pack path that is not lower case is refused and no list is written.
     fs::remove(dir.file("patch/velka2.flist"));

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <random>
 
+#include "FailingFiles.h"
 #include "PackTestSupport.h"
 #include "pack/NameHash.h"
 #include "pack/PackCompaction.h"
@@ -33,7 +34,7 @@ void writeThreeRecords(const String& path) {
     ASSERT_TRUE(pack.open(path));
     for (auto [name, size] :
          {std::pair{u"A", 100}, {u"gap1", 200}, {u"B", 50}, {u"gap2", 650}, {u"C", 10}})
-        ASSERT_TRUE(addRecord(pack, recordOfSize(name, size)));
+        ASSERT_TRUE(addRecord(pack, recordOfSize(name, size)).ok());
     pack.remove(nameHash(u"gap1"));
     pack.remove(nameHash(u"gap2"));
     pack.close();
@@ -84,7 +85,8 @@ TEST(PackWriter, ClosedPackReadsBackWithMatchingChecksum) {
         ASSERT_TRUE(pack.open(path));
         // Hashes added in no particular order.
         for (const char16_t* n : {u"zeta", u"alpha", u"中文\\名字.txt", u"mid"})
-            ASSERT_TRUE(addRecord(pack, makeRecord({n, String(n).toUtf8() + " content", true})));
+            ASSERT_TRUE(
+                addRecord(pack, makeRecord({n, String(n).toUtf8() + " content", true})).ok());
         pack.close();
     }
     xWinInPack reader;
@@ -106,14 +108,14 @@ TEST(PackWriter, ReplacementThatFitsStaysInPlace) {
     TempDir dir;
     xWinOutPack pack;
     ASSERT_TRUE(pack.open(dir.at("p.pak")));
-    ASSERT_TRUE(addRecord(pack, recordOfSize(u"a", 100)));
-    ASSERT_TRUE(addRecord(pack, recordOfSize(u"b", 100)));
+    ASSERT_TRUE(addRecord(pack, recordOfSize(u"a", 100)).ok());
+    ASSERT_TRUE(addRecord(pack, recordOfSize(u"b", 100)).ok());
     const uint32_t at = offsetOf(pack, u"a");
-    ASSERT_TRUE(addRecord(pack, recordOfSize(u"a", 100)));
+    ASSERT_TRUE(addRecord(pack, recordOfSize(u"a", 100)).ok());
     EXPECT_EQ(offsetOf(pack, u"a"), at);
-    ASSERT_TRUE(addRecord(pack, recordOfSize(u"a", 60)));
+    ASSERT_TRUE(addRecord(pack, recordOfSize(u"a", 60)).ok());
     EXPECT_EQ(offsetOf(pack, u"a"), at);
-    ASSERT_TRUE(addRecord(pack, recordOfSize(u"a", 101)));
+    ASSERT_TRUE(addRecord(pack, recordOfSize(u"a", 101)).ok());
     EXPECT_EQ(offsetOf(pack, u"a"), 200u);  // grown: appended after b
     EXPECT_EQ(pack.indexCount(), 2u);
 }
@@ -125,9 +127,9 @@ TEST(PackWriter, BestFitTakesTheLeastWastefulHole) {
     xWinOutPack pack;
     ASSERT_TRUE(pack.open(path));
     EXPECT_EQ(pack.getHead().end, kDataStart + 1010);
-    ASSERT_TRUE(addRecord(pack, recordOfSize(u"new", 150)));
+    ASSERT_TRUE(addRecord(pack, recordOfSize(u"new", 150)).ok());
     EXPECT_EQ(offsetOf(pack, u"new"), 100u);  // gap 200 wastes 50; gap 650 would waste 500
-    ASSERT_TRUE(addRecord(pack, recordOfSize(u"new2", 600)));
+    ASSERT_TRUE(addRecord(pack, recordOfSize(u"new2", 600)).ok());
     EXPECT_EQ(offsetOf(pack, u"new2"), 350u);
     pack.close();
 }
@@ -138,7 +140,7 @@ TEST(PackWriter, RepairWriterAlwaysAppends) {
     writeThreeRecords(path);
     xRepairOutPack pack;
     ASSERT_TRUE(pack.open(path));
-    ASSERT_TRUE(addRecord(pack, recordOfSize(u"new", 150)));
+    ASSERT_TRUE(addRecord(pack, recordOfSize(u"new", 150)).ok());
     EXPECT_EQ(offsetOf(pack, u"new"), 1010u);
 }
 
@@ -161,7 +163,7 @@ TEST(PackWriter, PlacementEqualsTheLiteralRuleOnRandomSequences) {
         }
         const uint32_t size = 20 + rng() % (rng() % 8 == 0 ? 5000 : 400);
         const uint64_t expected = literalAllocate(pack, hash, size);
-        ASSERT_TRUE(addRecord(pack, recordOfSize(name, size)));
+        ASSERT_TRUE(addRecord(pack, recordOfSize(name, size)).ok());
         ASSERT_EQ(offsetOf(pack, name), expected) << "operation " << op;
     }
 }
@@ -172,11 +174,11 @@ TEST(PackWriter, RefusesTheEntryThatWouldFillTheLastSlot) {
     xOutPack pack(&carrier);
     ASSERT_TRUE(pack.open(u"memory"));
     for (uint32_t i = 0; i < kMaxIndexCount - 1; ++i)
-        ASSERT_TRUE(addRecord(pack, makeRecord({String::format(u"%d", i), ""})));
-    EXPECT_FALSE(addRecord(pack, makeRecord({u"one more", ""})));
+        ASSERT_TRUE(addRecord(pack, makeRecord({String::format(u"%d", i), ""})).ok());
+    EXPECT_EQ(addRecord(pack, makeRecord({u"one more", ""})).kind(), Status::Kind::TooLarge);
     EXPECT_EQ(pack.indexCount(), kMaxIndexCount - 1);
     // Replacing an entry does not take a slot.
-    EXPECT_TRUE(addRecord(pack, makeRecord({u"7", "new"})));
+    EXPECT_TRUE(addRecord(pack, makeRecord({u"7", "new"})).ok());
     pack.close();
     memory.seek(0);
     std::string bytes(memory.size(), '\0');
@@ -194,7 +196,7 @@ TEST(PackWriter, RefusesARecordEndingBeyondFourGiB) {
     LogCapture log;
     xWinOutPack pack;
     ASSERT_TRUE(pack.open(dir.at("p.pak")));
-    EXPECT_FALSE(addRecord(pack, recordOfSize(u"big", 8192)));
+    EXPECT_EQ(addRecord(pack, recordOfSize(u"big", 8192)).kind(), Status::Kind::TooLarge);
     EXPECT_EQ(pack.indexCount(), 0u);
     EXPECT_EQ(pack.getSize(), kDataStart);
     EXPECT_NE(log.lines.back().find("beyond 4GiB"), std::string::npos) << log.lines.back();
@@ -204,7 +206,7 @@ TEST(PackWriter, RemovingAMissingHashStillMarksTheDirectoryChanged) {
     TempDir dir;
     xWinOutPack pack;
     ASSERT_TRUE(pack.open(dir.at("p.pak")));
-    ASSERT_TRUE(addRecord(pack, recordOfSize(u"a", 50)));
+    ASSERT_TRUE(addRecord(pack, recordOfSize(u"a", 50)).ok());
     pack.close();
     ASSERT_TRUE(pack.open(dir.at("p.pak")));
     LogCapture log;
@@ -220,10 +222,11 @@ TEST(PackWriter, CopiesRecordsButNeverRemoveList) {
     MemoryPack from(source);
     xWinOutPack pack;
     ASSERT_TRUE(pack.open(dir.at("p.pak")));
-    EXPECT_FALSE(pack.copySubFile(*from->findIndex(kRemoveListHash), *from));
+    EXPECT_EQ(pack.copySubFile(*from->findIndex(kRemoveListHash), *from).kind(),
+              Status::Kind::InvalidArgument);
     EXPECT_EQ(pack.indexCount(), 0u);
     EXPECT_FALSE(pack.isDirty());
-    ASSERT_TRUE(pack.copySubFile(*from->findIndex(nameHash(u"a")), *from));
+    ASSERT_TRUE(pack.copySubFile(*from->findIndex(nameHash(u"a")), *from).ok());
     pack.close();
     xWinInPack reader;
     ASSERT_TRUE(reader.open(dir.at("p.pak")));
@@ -239,10 +242,10 @@ TEST(PackWriter, RecordThatDisagreesWithItsEntryIsNotStored) {
     ASSERT_TRUE(pack.open(dir.at("p.pak")));
     PackRecord r = makeRecord({u"a", "content"});
     r.index.size += 1;
-    EXPECT_FALSE(addRecord(pack, r));
+    EXPECT_EQ(addRecord(pack, r).kind(), Status::Kind::Corrupt);
     r = makeRecord({u"a", "content"});
     r.bytes.pop_back();  // the stream ends before the record does
-    EXPECT_FALSE(addRecord(pack, r));
+    EXPECT_EQ(addRecord(pack, r).kind(), Status::Kind::Corrupt);
     EXPECT_EQ(pack.findIndex(nameHash(u"a")), nullptr);
 }
 
@@ -282,7 +285,7 @@ TEST(PackCompaction, RewritesWithoutHolesAndReplacesInOneStep) {
     const String path = dir.at("data/p.pak");
     writeThreeRecords(path);
     EXPECT_EQ(tempPackPath(path), dir.at("data/p.temppack"));
-    ASSERT_TRUE(compactPack(path));
+    ASSERT_TRUE(compactPack(path).ok());
     EXPECT_FALSE(std::filesystem::exists(dir.file("data/p.temppack")));
     xWinInPack reader;
     ASSERT_TRUE(reader.open(path));
@@ -297,7 +300,8 @@ TEST(PackCompaction, AbandonedOrFailedCompactionLeavesThePack) {
     const String path = dir.at("p.pak");
     writeThreeRecords(path);
     const std::string before = readFile(dir.file("p.pak"));
-    EXPECT_FALSE(compactPack(path, [](const xFileIndex&) { return false; }));
+    EXPECT_EQ(compactPack(path, [](const xFileIndex&) { return false; }).kind(),
+              Status::Kind::Aborted);
     EXPECT_EQ(readFile(dir.file("p.pak")), before);
     EXPECT_FALSE(std::filesystem::exists(dir.file("p.temppack")));
 
@@ -305,7 +309,58 @@ TEST(PackCompaction, AbandonedOrFailedCompactionLeavesThePack) {
     std::string damaged = before;
     damaged.resize(damaged.size() - 1);
     writeFile(dir.file("p.pak"), damaged);
-    EXPECT_FALSE(compactPack(path));
+    EXPECT_EQ(compactPack(path).kind(), Status::Kind::Corrupt);
     EXPECT_EQ(readFile(dir.file("p.pak")), damaged);
     EXPECT_FALSE(std::filesystem::exists(dir.file("p.temppack")));
+}
+
+TEST(PackWriter, DiskFullWhileAddingKeepsThePackAndSaysSo) {
+    TempDir dir;
+    const String path = dir.at("p.pak");
+    writeThreeRecords(path);
+    const std::string before = readFile(dir.file("p.pak"));
+    {
+        FailingFiles full(FailingFiles::Call::Write, "p.pak");
+        xWinOutPack pack;
+        ASSERT_TRUE(pack.open(path));
+        Status added = addRecord(pack, recordOfSize(u"new", 5000));
+        EXPECT_EQ(added.kind(), Status::Kind::DiskFull) << added.toString().toUtf8();
+        EXPECT_TRUE(added.message().contains(u"No space left on device"))
+            << added.toString().toUtf8();
+        pack.close();
+        EXPECT_EQ(full.failures(), 1);
+    }
+    // Half a record may lie beyond the end, but header and directory are the old ones.
+    xWinInPack reader;
+    ASSERT_TRUE(reader.open(path));
+    EXPECT_EQ(reader.indexCount(), 3u);
+    EXPECT_EQ(reader.findIndex(nameHash(u"new")), nullptr);
+    EXPECT_TRUE(reader.checkAll());
+    EXPECT_EQ(readFile(dir.file("p.pak")).substr(0, before.size()), before);
+}
+
+TEST(PackCompaction, FailedWriteOrRenameLeavesThePackAndNamesTheCause) {
+    struct Case {
+        FailingFiles::Call call;
+        int errnoValue;
+        Status::Kind kind;
+    } cases[] = {
+        {FailingFiles::Call::Write, ENOSPC, Status::Kind::DiskFull},
+        {FailingFiles::Call::Flush, EIO, Status::Kind::IOError},
+        {FailingFiles::Call::MoveReplace, EACCES, Status::Kind::IOError},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        const String path = dir.at("p.pak");
+        writeThreeRecords(path);
+        const std::string before = readFile(dir.file("p.pak"));
+        // The temporary pack's header goes out at open; the failure comes with the records.
+        FailingFiles failing(c.call, "p.temppack", c.errnoValue,
+                             c.call == FailingFiles::Call::Write ? 1 : 0);
+        Status compacted = compactPack(path);
+        EXPECT_EQ(compacted.kind(), c.kind) << compacted.toString().toUtf8();
+        EXPECT_EQ(failing.failures(), 1);
+        EXPECT_EQ(readFile(dir.file("p.pak")), before);
+        EXPECT_FALSE(std::filesystem::exists(dir.file("p.temppack")));
+    }
 }

@@ -8,6 +8,7 @@
 #include <optional>
 #include <vector>
 
+#include "kernel/FileReplace.h"
 #include "kernel/FileSystem.h"
 #include "kernel/MemoryStream.h"
 #include "kernel/SafeName.h"
@@ -16,6 +17,7 @@
 #include "pack/PackCompaction.h"
 #include "pack/PackFormat.h"
 #include "pack/PackRecord.h"
+#include "pack/PatchList.h"
 #include "pack/xNameFile.h"
 #include "pack/xWinInPack.h"
 #include "pack/xWinOutPack.h"
@@ -56,41 +58,29 @@ bool readWholeFile(const String& path, std::string& out) {
     return size == 0 || (file.read(out.data(), static_cast<uint32_t>(size), &got) && got == size);
 }
 
-// Replaces path in one step with what write produced in a temporary file beside it.
-template <typename Write>
-bool replaceFile(const String& path, Write write) {
-    const String temp = path + u".tmp";
-    deleteFile(temp);
-    if (!write(temp) || !moveFile(temp, path)) {
-        deleteFile(temp);
-        return false;
-    }
-    return true;
-}
-
-bool writeWholeFile(const String& path, const std::string& bytes) {
-    WinStream file;
-    return file.open(path, WinStream::kWrite) &&
-           (bytes.empty() || file.write(bytes.data(), static_cast<uint32_t>(bytes.size()))) &&
-           file.flush();
-}
-
-bool addEntry(xOutPack& pack, const String& name, const std::string& content,
-              const PakTool::EntryOptions& options) {
+Status addEntry(xOutPack& pack, const String& name, const std::string& content,
+                const PakTool::EntryOptions& options) {
     PackRecord record;
-    if (!PackRecord::make(name, content, !options.store,
-                          options.unpack ? PackRecord::Crc::Content : PackRecord::Crc::Payload,
-                          record))
-        return false;
+    Status made = PackRecord::make(
+        name, content, !options.store,
+        options.unpack ? PackRecord::Crc::Content : PackRecord::Crc::Payload, record);
+    if (!made.ok())
+        return made;
     MemoryStream src(record.bytes.data(), static_cast<uint32_t>(record.bytes.size()));
     return pack.addFileData(record.index, src);
 }
 
-bool storeNameList(xOutPack& pack, const std::map<uint32_t, String>& names,
-                   const PakTool::EntryOptions& options) {
+Status storeNameList(xOutPack& pack, const std::map<uint32_t, String>& names,
+                     const PakTool::EntryOptions& options) {
     std::vector<std::pair<uint32_t, std::string>> pairs;
     for (const auto& [hash, name] : names) pairs.emplace_back(hash, name.toAnsi());
     return addEntry(pack, kNameListName, xNameFile::encode(pairs), options);
+}
+
+// Why a pack could not be opened or written.
+Status packFailure(const xOutPack& pack) {
+    Status status = pack.status();
+    return status.ok() ? Status::IOError(u"cannot write " + quoted(pack.getPath())) : status;
 }
 
 // Opens path as a pack for reading; false (with the message written) when it is not one.
@@ -113,29 +103,6 @@ String entryLabel(uint32_t hash, const String& name) {
 String badNameMessage(const String& name) {
     return u"entry name " + quoted(name) +
            u" is longer than 255 bytes or not representable in code page 936";
-}
-
-std::string xmlEscape(const std::string& text) {
-    std::string out;
-    for (char c : text) {
-        switch (c) {
-            case '&':
-                out += "&amp;";
-                break;
-            case '<':
-                out += "&lt;";
-                break;
-            case '>':
-                out += "&gt;";
-                break;
-            case '"':
-                out += "&quot;";
-                break;
-            default:
-                out += c;
-        }
-    }
-    return out;
 }
 
 std::string defaultListTime() {
@@ -191,34 +158,42 @@ int PakTool::create(const String& out, const String& dir, EntryOptions options) 
                                    static_cast<uint32_t>(files.size()), kMaxIndexCount - 1));
 
     String problem;
-    bool written = replaceFile(out, [&](const String& temp) {
+    Status written = replaceThroughTemporary(out, out + u".tmp", [&](const String& temp) {
         xWinOutPack pack;
         if (!pack.open(temp)) {
             problem = u"cannot write " + quoted(temp);
-            return false;
+            return packFailure(pack);
         }
         for (const String& file : files) {
             std::string content;
             if (!readWholeFile(folder(dir) + file, content)) {
                 problem = u"cannot read " + quoted(file) + u" (or it is larger than 1 GiB)";
-                return false;
+                return Status::IOError(problem);
             }
-            if (!addEntry(pack, file, content, options)) {
-                problem = u"the pack would pass 4 GiB at " + quoted(file);
-                return false;
+            if (Status added = addEntry(pack, file, content, options); !added.ok()) {
+                problem = added.kind() == Status::Kind::TooLarge
+                              ? u"the pack would pass 4 GiB at " + quoted(file)
+                              : u"cannot write " + quoted(file) + u" into the pack";
+                return added;
             }
         }
         names.erase(kNameListHash);
-        if (!options.noNameList && !storeNameList(pack, names, options)) {
-            problem = u"cannot store name.list";
-            return false;
+        if (!options.noNameList) {
+            if (Status stored = storeNameList(pack, names, options); !stored.ok()) {
+                problem = u"cannot store name.list";
+                return stored;
+            }
         }
-        bool ok = pack.flush();
+        if (!pack.flush()) {
+            problem = u"cannot write " + quoted(temp);
+            return packFailure(pack);
+        }
         pack.close();
-        return ok;
+        return Status::OK();
     });
-    if (!written)
-        return fail(problem.empty() ? u"cannot write " + quoted(out) : problem);
+    if (!written.ok())
+        return fail((problem.empty() ? u"cannot write " + quoted(out) : problem) + u": " +
+                    written.toString());
     std::cout << out.toUtf8() << ": " << files.size() << " entries\n";
     return kOk;
 }
@@ -346,10 +321,13 @@ int PakTool::add(const String& pak, const String& file, const String& name, Entr
     if (!pack.open(pak))
         return fail(u"cannot write " + quoted(pak));
     // Until close() writes the directory, a failed add leaves the pack as it was.
-    if (!addEntry(pack, name, content, options) ||
-        (hasNameList && !storeNameList(pack, names, options)))
-        return fail(u"cannot add " + quoted(name) + u" to " + quoted(pak) +
-                    u": it would pass 4 GiB");
+    Status added = addEntry(pack, name, content, options);
+    if (added.ok() && hasNameList)
+        added = storeNameList(pack, names, options);
+    if (!added.ok())
+        return fail(u"cannot add " + quoted(name) + u" to " + quoted(pak) + u": " +
+                    (added.kind() == Status::Kind::TooLarge ? String(u"it would pass 4 GiB")
+                                                            : added.toString()));
     pack.close();
     return kOk;
 }
@@ -376,8 +354,10 @@ int PakTool::remove(const String& pak, const String& name) {
     if (!pack.open(pak))
         return fail(u"cannot write " + quoted(pak));
     pack.remove(hash);
-    if (hasNameList && !storeNameList(pack, names, options))
-        return fail(u"cannot rewrite name.list of " + quoted(pak));
+    if (hasNameList) {
+        if (Status stored = storeNameList(pack, names, options); !stored.ok())
+            return fail(u"cannot rewrite name.list of " + quoted(pak) + u": " + stored.toString());
+    }
     pack.close();
     return kOk;
 }
@@ -390,8 +370,10 @@ int PakTool::compact(const String& pak) {
             return kBadInput;
         before = reader.getSize();
     }
-    if (!compactPack(pak))
-        return fail(quoted(pak) + u" has damaged records and was left unchanged");
+    if (Status compacted = compactPack(pak); !compacted.ok())
+        return fail(compacted.kind() == Status::Kind::Corrupt
+                        ? quoted(pak) + u" has damaged records and was left unchanged"
+                        : quoted(pak) + u" was left unchanged: " + compacted.toString());
     xWinInPack reader;
     reader.open(pak);
     std::cout << pak.toUtf8() << ": " << before << " -> " << reader.getSize() << " bytes\n";
@@ -403,9 +385,8 @@ int PakTool::flist(const String& patchDir, const std::string& time) {
         return fail(u"no folder " + quoted(patchDir));
     std::vector<String> files;
     listFiles(folder(patchDir), String(), files, String(), false);
-    std::string xml = "<?xml version=\"1.0\" encoding=\"GBK\"?>\r\n<files time=\"" +
-                      xmlEscape(time.empty() ? defaultListTime() : time) + "\">\r\n";
-    size_t packs = 0;
+    PatchList list;
+    list.time = String::fromUtf8(time.empty() ? defaultListTime() : time);
     for (const String& path : files) {
         const String ext = path.extension().toLower();
         if (ext != u"pak" && ext != u"unpack")
@@ -418,16 +399,11 @@ int PakTool::flist(const String& patchDir, const std::string& time) {
         xWinInPack pack;
         if (!pack.open(folder(patchDir) + path))
             return fail(quoted(path) + u" is not a pack");
-        xml += "  <file path=\"" + xmlEscape(path.toAnsi()) + "\"" +
-               String::format(u" code=\"%08x\" size=\"%llu\"/>\r\n", pack.getHead().xorCode,
-                              pack.getSize())
-                   .toAnsi();
-        ++packs;
+        list.entries.push_back({path, pack.getHead().xorCode, pack.getSize()});
     }
-    xml += "</files>\r\n";
     const String listPath = folder(patchDir) + u"velka2.flist";
-    if (!replaceFile(listPath, [&](const String& temp) { return writeWholeFile(temp, xml); }))
-        return fail(u"cannot write " + quoted(listPath));
-    std::cout << listPath.toUtf8() << ": " << packs << " packs\n";
+    if (Status written = writeFileReplacing(listPath, list.encode(), u".tmp"); !written.ok())
+        return fail(u"cannot write " + quoted(listPath) + u": " + written.toString());
+    std::cout << listPath.toUtf8() << ": " << list.entries.size() << " packs\n";
     return kOk;
 }

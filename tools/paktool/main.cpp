@@ -2,6 +2,7 @@
 #include <string>
 
 #include "PakTool.h"
+#include "platform/System.h"
 
 namespace {
 
@@ -12,6 +13,7 @@ String arg(const std::string& utf8) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    platform::system().failWritesBeyondFileSizeLimit();
     CLI::App app{"paktool: create, inspect and change pack files; write a patch file list"};
     app.require_subcommand(1);
     PakTool tool;

@@ -9,6 +9,7 @@
 #include "launcher/update/xDataPackUpdater.h"
 #include "launcher/update/xTaskManager.h"
 #include "net/DownloadSink.h"
+#include "pack/PatchList.h"
 #include "platform/System.h"
 
 namespace {
@@ -31,19 +32,6 @@ FileList::FileList(UpdateHost& host, xTaskManager& tasks, DamagedPackSet& damage
       m_context{host, tasks, damaged, *this, m_options},
       m_queryText(nowText()) {
     m_versionDownloader.SetAutoSwitch(false);
-    beginHandlers[u"files"] = [this](const XMLAttributes& a) {
-        String time = a.getString(u"time");
-        time.removeAll(u"-").removeAll(u" ").removeAll(u":");
-        m_listTime = time.toInt();
-    };
-    beginHandlers[u"file"] = [this](const XMLAttributes& a) {
-        FileEntry entry;
-        entry.path = a.getString(u"path").toLower();
-        entry.path.replace(u'/', u'\\');
-        entry.code = a.getUInt(u"code", 0, 16);
-        entry.size = a.getUInt(u"size", 0, 10);
-        m_entries.push_back(entry);
-    };
 }
 
 FileList::~FileList() {
@@ -58,12 +46,6 @@ void FileList::SetServer(const String& baseUrl, const String& backupText, const 
     m_patchKey = patchKey;
     m_port = port;
     m_listDownloader.SetAddresses(baseUrl, backupText.split(u';'), port);
-}
-
-void FileList::onElementBegin(const String& name, const XMLAttributes& attributes) {
-    if (m_depth++ == 0 && m_rootName.empty())
-        m_rootName = name;
-    XMLHandler::onElementBegin(name, attributes);
 }
 
 void FileList::release() {
@@ -117,15 +99,21 @@ bool FileList::DownloadAndParse() {
         return false;
     body.seek(0);
     m_entries.clear();
-    m_rootName.clear();
-    m_depth = 0;
-    m_listTime = 0;
     // Anything but a <files> document (a portal's page, a CDN's error page) is no list: it
     // must never make the stale-pack sweep delete the game.
-    if (!parse(body) || m_rootName != u"files") {
+    PatchList list;
+    bool listed = list.decode(body);
+    m_listTime = list.timeNumber();
+    if (!listed) {
         LogErrorW(u"file list of %s is not a file list", m_baseUrl);
-        m_entries.clear();
         return false;
+    }
+    for (const PatchList::Entry& listEntry : list.entries) {
+        FileEntry entry;
+        entry.path = listEntry.path;
+        entry.code = listEntry.code;
+        entry.size = static_cast<uint32_t>(listEntry.size);
+        m_entries.push_back(entry);
     }
     RemoveStalePacks();
     for (const FileEntry& entry : m_entries) {

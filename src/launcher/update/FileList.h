@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "kernel/ThreadPool.h"
-#include "kernel/XMLHandler.h"
 #include "launcher/update/FileEntry.h"
 #include "launcher/update/RequestKeySource.h"
 #include "launcher/update/UpdateContext.h"
@@ -21,7 +20,7 @@ class xPackUpdater;
 // patch file list of the chosen zone, deletes local packs the list no longer names, creates
 // and analyses one updater per listed file that may be out of date, and starts the task
 // manager. Reports only through the UpdateHost.
-class FileList : public XMLHandler, public ThreadPool::Task, public RequestKeySource {
+class FileList : public ThreadPool::Task, public RequestKeySource {
 public:
     // The patch version text for a patch key, fetched with the given downloader.
     using VersionTextFn = std::function<String(AutoSwitchDownload&, const String&)>;
@@ -54,8 +53,6 @@ public:
     int32_t listTime() const { return m_listTime; }
     const String& queryText() const { return m_queryText; }
 
-    void onElementBegin(const String& name, const XMLAttributes& attributes) override;
-
 private:
     bool cancelled() const;
 
@@ -75,8 +72,6 @@ private:
     AutoSwitchDownload m_listDownloader;
     AutoSwitchDownload m_versionDownloader;
     VersionTextFn m_versionText;
-    String m_rootName;
-    int m_depth = 0;
     // Guards the updaters' set and m_aborted: the run thread adds updaters while Abort
     // walks them from another thread.
     std::mutex m_updatersLock;

@@ -65,9 +65,11 @@ bool xDataPackUpdater::verrifyZipStream(Stream& record, const SubHead& head, con
 }
 
 bool xDataPackUpdater::write(Stream& record, const xFileIndex& fi) {
-    bool ok = m_localPack.addFileData(fi, record);
+    Status stored = m_localPack.addFileData(fi, record);
+    bool ok = stored.ok();
     if (!ok)
-        m_context.host.MarkUpdateIncomplete(u"record not stored in " + m_path);
+        m_context.host.MarkUpdateIncomplete(u"record not stored in " + m_path + u": " +
+                                            stored.toString());
     if (++m_written == m_needCount) {
         m_remotePack.close();
         m_localPack.close();

@@ -1,7 +1,6 @@
 #include "launcher/update/xUnPackUpdater.h"
 
-#include <zlib.h>
-
+#include "kernel/FileReplace.h"
 #include "kernel/FileSystem.h"
 #include "kernel/Log.h"
 #include "kernel/SafeName.h"
@@ -34,11 +33,11 @@ bool readContent(Stream& record, const SubHead& head, uint8_t type, std::string&
         out.clear();
         return true;
     }
-    std::string payload(head.zipSize, '\0');
-    uint32_t got = 0;
-    if (head.zipSize && (!record.read(payload.data(), head.zipSize, &got) || got != head.zipSize)) {
+    if (type == pack::kTypeCompressed && !head.inflationWithinCaps())
         return false;
-    }
+    std::string payload(head.zipSize, '\0');
+    if (!record.readExactly(payload.data(), head.zipSize))
+        return false;
     if (type == pack::kTypeStored) {
         if (head.zipSize != head.unzipSize)
             return false;
@@ -47,38 +46,8 @@ bool readContent(Stream& record, const SubHead& head, uint8_t type, std::string&
     }
     if (type != pack::kTypeCompressed)
         return false;
-    // The sizes come from the network: no allocation beyond what the payload can inflate to.
-    uint64_t limit =
-        std::min<uint64_t>(pack::kMaxContentSize, uint64_t{head.zipSize} * pack::kMaxInflateRatio);
-    if (head.unzipSize > limit)
-        return false;
     out.assign(head.unzipSize, '\0');
-    uLongf length = head.unzipSize;
-    int rc = ::uncompress(reinterpret_cast<Bytef*>(out.data()), &length,
-                          reinterpret_cast<const Bytef*>(payload.data()), head.zipSize);
-    return rc == Z_OK && length == head.unzipSize;
-}
-
-// Writes content to a temporary file beside target and renames it into place, so that a
-// crash never leaves a torn file.
-bool replaceFile(const String& target, const String& permissionsFrom, const std::string& content) {
-    String temp = target + u".part";
-    WinStream file;
-    bool ok =
-        file.open(temp, WinStream::kWrite) &&
-        (content.empty() || file.write(content.data(), static_cast<uint32_t>(content.size()))) &&
-        file.flush();
-    ok = file.close() && ok;
-    if (ok && !permissionsFrom.empty()) {
-        platform::files().copyPermissions(permissionsFrom.toUtf8(), temp.toUtf8());
-    }
-    if (ok && looksExecutable(content))
-        platform::files().makeExecutable(temp.toUtf8());
-    if (!ok || !moveFile(temp, target)) {
-        deleteFile(temp);
-        return false;
-    }
-    return true;
+    return head.inflate(payload.data(), out.data());
 }
 
 }  // namespace
@@ -166,9 +135,8 @@ bool xUnPackUpdater::write(Stream& record, const xFileIndex& fi) {
     if (target.empty())
         return false;
     uint8_t raw[pack::kSubHeadSize];
-    uint32_t got = 0;
     std::string content;
-    bool readable = record.seek(0) && record.read(raw, sizeof raw, &got) && got == sizeof raw;
+    bool readable = record.seek(0) && record.readExactly(raw, sizeof raw);
     SubHead head = readable ? SubHead::decode(raw) : SubHead();
     readable = readable && head.recordSize() == fi.size &&
                record.seek(pack::kSubHeadSize + head.nameLen) &&
@@ -190,9 +158,18 @@ bool xUnPackUpdater::write(Stream& record, const xFileIndex& fi) {
             destination = target + u".back";
         }
     }
-    if (!replaceFile(destination, existed ? target : String(), content)) {
-        LogErrorW(u"open '%s' failure", destination);
-        m_context.host.MarkUpdateIncomplete(u"file not written: " + destination);
+    // Written beside the destination and renamed into place, so a crash never leaves a torn
+    // file; the new file keeps the old one's permissions.
+    Status status = writeFileReplacing(destination, content, u".part", [&](const String& temp) {
+        if (existed)
+            platform::files().copyPermissions(target.toUtf8(), temp.toUtf8());
+        if (looksExecutable(content))
+            platform::files().makeExecutable(temp.toUtf8());
+    });
+    if (!status.ok()) {
+        LogErrorW(u"open '%s' failure (%s)", destination, status.toString());
+        m_context.host.MarkUpdateIncomplete(u"file not written: " + destination + u": " +
+                                            status.toString());
         return false;
     }
     return true;

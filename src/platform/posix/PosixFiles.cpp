@@ -409,7 +409,7 @@ public:
 
 }  // namespace
 
-Files& files() {
+Files& systemFiles() {
     static PosixFiles instance;
     return instance;
 }

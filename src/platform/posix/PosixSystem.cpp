@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -48,6 +49,8 @@ public:
 
     bool stdinIsTerminal() override { return ::isatty(0) == 1; }
     bool stdoutIsTerminal() override { return ::isatty(1) == 1; }
+    // The write then fails with EFBIG.
+    void failWritesBeyondFileSizeLimit() override { ::signal(SIGXFSZ, SIG_IGN); }
 
     bool debuggerAttached() override {
         // /proc/self/status names the tracing process; 0 means none.
