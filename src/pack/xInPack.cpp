@@ -1,8 +1,10 @@
 #include "pack/xInPack.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "kernel/FileSystem.h"
+#include "pack/Crc32.h"
 #include "pack/xSubEmptyStream.h"
 #include "pack/xSubUnZipStream.h"
 #include "pack/xSubZipStream.h"
@@ -77,4 +79,53 @@ std::unique_ptr<xSubStream> xInPack::getStream(uint32_t hash, String* outName) {
         return nullptr;
     markBusy();
     return stream;
+}
+
+xInPack::EntryCheck xInPack::verifyEntry(const xFileIndex& fi, String* outName) {
+    // Big pieces: one read per record for all but the largest entries.
+    constexpr uint32_t kPiece = 256 * 1024;
+    if (outName)
+        outName->clear();
+    if (fi.type != kTypeCompressed && fi.type != kTypeStored && fi.type != kTypeEmpty)
+        return EntryCheck::kUnreadable;
+    if (!m_head.isValid() || (!isValid() && !reopen()) || fi.size < kSubHeadSize ||
+        fi.recordPos() + fi.size > getSize())
+        return EntryCheck::kUnreadable;
+    m_checkBuffer.resize(std::min(fi.size, kPiece));
+    uint8_t* buf = m_checkBuffer.data();
+    uint32_t first = static_cast<uint32_t>(m_checkBuffer.size());
+    if (!read(buf, fi.recordPos(), first))
+        return EntryCheck::kUnreadable;
+    const SubHead head = SubHead::decode(buf);
+    if (head.recordSize() != fi.size)
+        return EntryCheck::kUnreadable;
+    const uint32_t nameEnd = kSubHeadSize + head.nameLen;
+    if (outName) {
+        const char* name = reinterpret_cast<const char*>(buf + kSubHeadSize);
+        // a name ends at its first zero byte
+        *outName = String::fromAnsi(std::string(name, strnlen(name, head.nameLen)));
+    }
+    switch (fi.type) {
+        case kTypeEmpty:
+            return fi.crc == 0 ? EntryCheck::kIntact : EntryCheck::kChecksum;
+        case kTypeStored:
+            if (head.zipSize != head.unzipSize)
+                return EntryCheck::kUnreadable;
+            break;
+        default:
+            if (head.zipSize == 0 || head.unzipSize > kMaxContentSize ||
+                head.unzipSize > uint64_t{head.zipSize} * kMaxInflateRatio)
+                return EntryCheck::kUnreadable;
+    }
+    uint32_t crc = Crc32Buffer(buf + nameEnd, first - nameEnd, kCrcStart);
+    uint64_t pos = fi.recordPos() + first;
+    for (uint32_t left = fi.size - first; left > 0;) {
+        uint32_t n = std::min(left, kPiece);
+        if (!read(buf, pos, n))
+            return EntryCheck::kUnreadable;
+        crc = Crc32Buffer(buf, n, crc);
+        pos += n;
+        left -= n;
+    }
+    return crc == fi.crc ? EntryCheck::kIntact : EntryCheck::kChecksum;
 }

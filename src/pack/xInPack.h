@@ -23,6 +23,17 @@ public:
     // A pack closed while idle is reopened first. The pack must outlive the stream.
     std::unique_ptr<xSubStream> getStream(uint32_t hash, String* outName = nullptr);
 
+    enum class EntryCheck {
+        kIntact,
+        kUnreadable,  // missing, unknown type, or a record that does not fit its entry
+        kChecksum,    // the stored bytes do not give the entry's crc
+    };
+    // The check of one entry as getStream and xSubStream::checkCrc make it, reading the record
+    // once and without inflating compressed content: a compressed entry whose stored bytes
+    // match its crc would come from the patch server just the same. outName (may be null)
+    // receives the entry's name when its sub-head could be read.
+    EntryCheck verifyEntry(const xFileIndex& fi, String* outName);
+
     // Idle handling; nothing here, see xMultiThreadInPak.
     virtual void cleanCache(bool force) {}
     virtual void markBusy() {}
@@ -38,5 +49,6 @@ protected:
 
 private:
     std::mutex m_reopenLock;
+    std::vector<uint8_t> m_checkBuffer;  // reused by verifyEntry
     std::vector<xFileIndex> m_index;
 };

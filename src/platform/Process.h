@@ -31,6 +31,10 @@ public:
     // opens its file without locking it) a process runs it, names it on its command line,
     // has it mapped or has it open. A missing file is held by nobody. Any thread may call.
     virtual bool isFileInUse(const std::string& path) = 0;
+
+    // True when the system runs the file itself (POSIX: an ELF file or a "#!" script);
+    // false for a program that needs Wine and for a file that cannot be read.
+    virtual bool runsDirectly(const std::string& file) = 0;
 };
 
 Process& process();

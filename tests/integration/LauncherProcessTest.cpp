@@ -26,18 +26,6 @@ std::string readFile(const std::string& path) {
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-uint16_t freePort() {
-    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-    socklen_t len = sizeof addr;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
-    ::close(fd);
-    return ntohs(addr.sin_port);
-}
-
 struct Result {
     int status = -1;
     std::string out;
@@ -87,7 +75,7 @@ bool waitForFile(const std::string& path, std::chrono::seconds limit) {
 class LauncherProcessTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        port = freePort();
+        port = PatchFixture::FreePort();
         address = "127.0.0.1:" + std::to_string(port);
         fx.PublishServerList(address, "zone1");
         fx.PublishVersionText("v1");

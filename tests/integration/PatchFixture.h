@@ -43,6 +43,8 @@ public:
     // The entries of a pack but its name.list: the name hash in hex -> content.
     static Entries ReadPack(const std::string& file);
     static uint32_t HeaderCode(const std::string& file);
+    // A loopback port that nothing listens on (at the time of the call).
+    static uint16_t FreePort();
 
 private:
     TempDir m_root;

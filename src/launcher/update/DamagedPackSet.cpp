@@ -20,6 +20,11 @@ void DamagedPackSet::Add(const String& packPath, const IndexTriple& entry) {
     entries.push_back(entry);
 }
 
+void DamagedPackSet::Replace(const String& packPath, std::vector<IndexTriple> entries) {
+    std::lock_guard<std::mutex> guard(m_mutex);
+    m_packs[KeyFor(packPath)] = std::move(entries);
+}
+
 bool DamagedPackSet::Contains(const String& packPath) const {
     std::lock_guard<std::mutex> guard(m_mutex);
     return m_packs.count(KeyFor(packPath)) != 0;
@@ -34,4 +39,9 @@ std::vector<IndexTriple> DamagedPackSet::Entries(const String& packPath) const {
 void DamagedPackSet::Clear() {
     std::lock_guard<std::mutex> guard(m_mutex);
     m_packs.clear();
+}
+
+size_t DamagedPackSet::PackCount() const {
+    std::lock_guard<std::mutex> guard(m_mutex);
+    return m_packs.size();
 }

@@ -16,9 +16,13 @@ public:
     static String KeyFor(const String& packPath);
 
     void Add(const String& packPath, const IndexTriple& entry);
+    // The pack's list becomes entries (an earlier list under the same key is replaced).
+    void Replace(const String& packPath, std::vector<IndexTriple> entries);
     bool Contains(const String& packPath) const;
     std::vector<IndexTriple> Entries(const String& packPath) const;
     void Clear();
+    // Packs with a list.
+    size_t PackCount() const;
 
 private:
     mutable std::mutex m_mutex;

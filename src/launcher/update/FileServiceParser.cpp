@@ -8,6 +8,7 @@
 
 #include "kernel/Log.h"
 #include "launcher/update/UpdateHost.h"
+#include "net/DownloadText.h"
 #include "net/IFileDownload.h"
 
 namespace {
@@ -19,28 +20,6 @@ constexpr int32_t kOtherGameType = 35;
 // with the memory.
 constexpr size_t kMaxListBytes = 16u << 20;
 constexpr size_t kMaxVersionBytes = 64u << 10;
-
-struct TextSink {
-    std::string text;
-    size_t limit;
-};
-
-bool appendToText(const void* data, uint32_t size, void* context) {
-    auto* sink = static_cast<TextSink*>(context);
-    if (sink->text.size() + size > sink->limit)
-        return false;
-    sink->text.append(static_cast<const char*>(data), size);
-    return true;
-}
-
-// The body at path, or false when the transfer failed or the body passed the limit.
-bool downloadText(IFileDownload& downloader, const String& path, size_t limit, std::string& text) {
-    TextSink sink{std::string(), limit};
-    if (!downloader.Download(path, appendToText, &sink))
-        return false;
-    text = std::move(sink.text);
-    return true;
-}
 
 // "%ld" of the current time: caches never hold an answer for a new query.
 String timeQuery(const String& file) {

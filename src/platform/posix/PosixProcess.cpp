@@ -221,6 +221,15 @@ public:
             return false;
         return refusesWriter(native) || heldByAnotherProcess(native, target);
     }
+
+    bool runsDirectly(const std::string& file) override {
+        int fd = ::open(files().nativePath(file).c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            return false;
+        bool runnable = systemCanRun(fd);
+        ::close(fd);
+        return runnable;
+    }
 };
 
 }  // namespace
