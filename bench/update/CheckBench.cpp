@@ -18,7 +18,6 @@
 #include "BenchServer.h"
 #include "PatchFixture.h"
 #include "PatchSet.h"
-#include "launcher/FakeUpdateHost.h"
 #include "launcher/Paths.h"
 #include "launcher/checker/CheckList.h"
 #include "launcher/update/DamagedPackSet.h"
@@ -26,6 +25,7 @@
 #include "pack/Crc32.h"
 #include "pack/PackFormat.h"
 #include "pack/xWinInPack.h"
+#include "update/FakeUpdateHost.h"
 
 namespace {
 

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "console/ConsoleCheckFrontEnd.h"
 #include "console/ConsoleFrontEnd.h"
 #include "kernel/String.h"
 #include "launcher/LauncherApp.h"
@@ -11,23 +12,42 @@
 
 namespace {
 
-void printUsage() {
-    std::puts(
+void printUsage(std::FILE* to) {
+    std::fputs(
         "Usage: Launcher [restart|debug] [--brenna VALUE]\n"
+        "       Launcher --check [--repair] [--brenna VALUE]\n"
         "Keeps the game up to date and starts it.\n"
         "  restart          continue after a self-update (the launcher passes it itself)\n"
         "  debug            do not replace the launcher's own files\n"
         "  --brenna VALUE   a channel value handed on to the game\n"
+        "  --check          check the run-time libraries, the DirectX files, the patch servers\n"
+        "                   and every entry of the local packs; when packs are damaged, ask\n"
+        "                   (on a terminal) whether to repair them now: the update fetches\n"
+        "                   the damaged entries again, then the game starts\n"
+        "  --repair         with --check: repair without asking\n"
+        "Exit status: 0 when the game was started or no check failed, 1 when the run or a\n"
+        "check failed (and no repair ran, or the repair failed), 2 for a usage error.\n"
         "Environment: VELKA2_UI=console forces the console front end;\n"
-        "VELKA2_SERVERLIST_SOURCES=\"base0,dir0;base1,dir1\" replaces the server-list sources.");
+        "VELKA2_SERVERLIST_SOURCES=\"base0,dir0;base1,dir1\" replaces the server-list sources.\n",
+        to);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
     if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
-        printUsage();
+        printUsage(stdout);
         return 0;
+    }
+    bool check = false, repair = false;
+    for (int i = 1; i < argc; ++i) {
+        check = check || std::strcmp(argv[i], "--check") == 0;
+        repair = repair || std::strcmp(argv[i], "--repair") == 0;
+    }
+    if (repair && !check) {
+        std::fputs("Launcher: --repair goes with --check\n", stderr);
+        printUsage(stderr);
+        return 2;
     }
     std::vector<String> args;
     for (int i = 0; i < argc; ++i) args.push_back(String::fromUtf8(argv[i]));
@@ -38,5 +58,10 @@ int main(int argc, char** argv) {
     ConsoleFrontEnd console(stdout, stderr, stdin, platform::system().stdinIsTerminal(),
                             platform::system().stdoutIsTerminal());
     LauncherApp app;
+    if (check) {
+        ConsoleCheckFrontEnd checker(console, stdout, platform::system().stdoutIsTerminal(),
+                                     repair);
+        return app.Run(args, checker);
+    }
     return app.Run(args, console);
 }

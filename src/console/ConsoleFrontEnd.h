@@ -23,10 +23,11 @@ public:
     static String ProgressBar(int32_t percent, int width);
     static String TimeLeft(uint64_t remainingBytes, uint32_t bytesPerSecond);
 
-private:
     // A message box: the text on standard error, and on a terminal a question answered on
     // standard input. Without a terminal the answer is `fallback`.
     bool Ask(const String& text, bool fallback);
+
+private:
     void ShowError(const String& text);
     void ShowZones(LauncherControl& launcher);
     void DrawStatus(LauncherControl& launcher, bool force);

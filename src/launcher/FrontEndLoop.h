@@ -12,6 +12,7 @@ public:
     enum Result {
         kProcessPending = 0,  // the run asked for a process start (the game or a restart)
         kFailed = 1,          // the run ended in the error state or was abandoned
+        kDone = 2,            // the run did what was asked and starts nothing
     };
 
     virtual ~FrontEndLoop() = default;

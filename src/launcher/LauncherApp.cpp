@@ -59,7 +59,7 @@ int LauncherApp::Run(const std::vector<String>& args, FrontEndLoop& frontEnd) {
     }
     RestoreBackFiles();
 
-    int status = result == FrontEndLoop::kProcessPending ? 0 : 1;
+    int status = result == FrontEndLoop::kFailed ? 1 : 0;
     if (!start.file.empty()) {
         String line;
         if (!StartProcess(start.dir, start.file, start.direct, start.params, &line)) {

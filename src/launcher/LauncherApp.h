@@ -13,7 +13,8 @@ class LauncherApp : public Singleton<LauncherApp> {
 public:
     // The whole run: crash handler, working directory, log, command line, the ".back"
     // chores, the front end's loop, then the pending process start. The exit status: 0 when
-    // a process was started, 1 when the run failed or the start did, 2 for a set-up error.
+    // a process was started or the front end finished what it was asked without one, 1 when
+    // the run failed or the start did, 2 for a set-up error.
     int Run(const std::vector<String>& args, FrontEndLoop& frontEnd);
 
     // Reads "restart", "debug" (first argument only, whole and case-sensitive) and the first

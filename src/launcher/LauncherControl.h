@@ -1,10 +1,13 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "kernel/String.h"
 #include "launcher/update/ZoneInfo.h"
+
+class CheckList;
 
 // What a front end shows, copied in one call.
 struct LauncherSnapshot {
@@ -82,4 +85,9 @@ public:
 
     // The front end's one-second timer: smooths the download rate.
     virtual void SpeedTick() = 0;
+
+    // The repair checker: a new list of its four checks over the launcher's server-list
+    // sources and damaged-pack set, from which the next update fetches what the local
+    // resource check records. One list at a time.
+    virtual std::unique_ptr<CheckList> CreateCheckList() = 0;
 };

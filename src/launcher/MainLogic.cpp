@@ -5,6 +5,7 @@
 #include "launcher/FrontEnd.h"
 #include "launcher/GameCheck.h"
 #include "launcher/Paths.h"
+#include "launcher/checker/CheckList.h"
 #include "launcher/report/UpdateStartRecord.h"
 #include "launcher/update/CompactionChoice.h"
 #include "platform/Display.h"
@@ -272,6 +273,10 @@ void MainLogic::OnNetworkEntry(int64_t code) {
 uint32_t MainLogic::SmoothSpeed(uint32_t speed, uint64_t lastSecondBytes) {
     uint64_t next = speed == 0 ? lastSecondBytes : (uint64_t{speed} + lastSecondBytes) / 2;
     return static_cast<uint32_t>(std::min<uint64_t>(next, UINT32_MAX));
+}
+
+std::unique_ptr<CheckList> MainLogic::CreateCheckList() {
+    return std::make_unique<CheckList>(CheckContext{m_serverList, m_damagedPacks});
 }
 
 void MainLogic::SpeedTick() {

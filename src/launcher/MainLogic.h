@@ -64,6 +64,7 @@ public:
     void SetVideo(int32_t width, int32_t height, bool windowed) override;
     void OnNetworkEntry(int64_t code) override;
     void SpeedTick() override;
+    std::unique_ptr<CheckList> CreateCheckList() override;
 
     static uint32_t SmoothSpeed(uint32_t speed, uint64_t lastSecondBytes);
     static String FormatStatusLine(bool showSpeed, uint32_t speed, const String& statusText);

@@ -11,7 +11,6 @@
 #include "TestServer.h"
 #include "kernel/Logger.h"
 #include "kernel/StringPrinter.h"
-#include "launcher/FakeUpdateHost.h"
 #include "launcher/Paths.h"
 #include "launcher/checker/CheckList.h"
 #include "launcher/checker/FileServerCheckItem.h"
@@ -19,6 +18,7 @@
 #include "launcher/update/DamagedPackSet.h"
 #include "launcher/update/FileServiceParser.h"
 #include "pack/xWinInPack.h"
+#include "update/FakeUpdateHost.h"
 
 namespace fs = std::filesystem;
 
@@ -85,26 +85,6 @@ std::string closedAddress() {
 void writeText(const std::string& path, const std::string& text) {
     fs::create_directories(fs::path(path).parent_path());
     std::ofstream(path, std::ios::binary) << text;
-}
-
-// Changes the last payload byte of the pack's entry with the largest record.
-xFileIndex damageOneEntry(const std::string& pack) {
-    xFileIndex largest;
-    {
-        xWinInPack in;
-        if (!in.open(String::fromUtf8(pack)))
-            return largest;
-        in.forEachIndex([&](const xFileIndex& fi) {
-            if (fi.size > largest.size)
-                largest = fi;
-        });
-    }
-    std::fstream f(pack, std::ios::in | std::ios::out | std::ios::binary);
-    f.seekg(static_cast<std::streamoff>(largest.recordPos() + largest.size - 1));
-    char c = static_cast<char>(f.get());
-    f.seekp(static_cast<std::streamoff>(largest.recordPos() + largest.size - 1));
-    f.put(static_cast<char>(c ^ 0x20));
-    return largest;
 }
 
 PatchFixture::Entries entries(int count, const std::string& prefix) {
@@ -228,7 +208,7 @@ TEST_F(CheckerTest, AllChecksPassingShowTheNoProblemPage) {
 TEST_F(CheckerTest, TwoFailingChecksShowTheProblemPageWithTheirRepairButtons) {
     makePrefix({}, allLibraries());  // no run-time library installed
     installPack("data/a.pak", entries(3, "a"));
-    damageOneEntry(fx.installPath("data/a.pak"));
+    PatchFixture::DamageOneEntry(fx.installPath("data/a.pak"));
     runAll();
     EXPECT_EQ(list->resultPage(), CheckList::kProblems);
     EXPECT_EQ(list->errorCount, 2);
@@ -407,7 +387,7 @@ TEST_F(CheckerTest, LocalResourceCheckRecordsDamagedEntriesUnderTheUpdatersKeys)
         std::vector<xFileIndex> hurt;
         for (const std::string& rel : c.damagedPacks) {
             installPack("data/" + rel, entries(4, "d"));
-            hurt.push_back(damageOneEntry(fx.installPath("data/" + rel)));
+            hurt.push_back(PatchFixture::DamageOneEntry(fx.installPath("data/" + rel)));
         }
         makeList();
         CheckItem& item = runOne(3);
@@ -435,7 +415,7 @@ TEST_F(CheckerTest, LocalResourceCheckWithoutPacksStillEndsTheSequence) {
 
 TEST_F(CheckerTest, StoppedLocalResourceCheckLeavesAtOnceAndTouchesNoPack) {
     installPack("data/a.pak", entries(3, "a"));
-    damageOneEntry(fx.installPath("data/a.pak"));
+    PatchFixture::DamageOneEntry(fx.installPath("data/a.pak"));
     std::string before = fx.root().read("install/data/a.pak");
     list->stop();
     list->items()[3]->run();

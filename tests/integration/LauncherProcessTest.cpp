@@ -207,3 +207,33 @@ TEST_F(LauncherProcessTest, GameThatCannotStartEndsWithExitOne) {
 }
 
 }  // namespace
+
+TEST_F(LauncherProcessTest, CheckNamesADamagedEntryAndTheRepairFetchesItAgain) {
+    ASSERT_EQ(launch().status, 0);
+    ASSERT_TRUE(waitForFile(started(), std::chrono::seconds(10)));
+    fs::remove(started());
+    PatchFixture::DamageOneEntry(fx.installPath("data/a.pak"));
+
+    Result r = launch({"--check"});
+    EXPECT_EQ(r.status, 1) << r.out << r.err;
+    EXPECT_NE(r.out.find("[4/4] 本地資源完整性檢查"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("FAILED  分析完成。1個文件錯誤，點擊解決按鈕修復。"), std::string::npos)
+        << r.out;
+    EXPECT_NE(r.out.find("damaged: data\\a.pak, entries: 1"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("1 of 4 checks failed."), std::string::npos) << r.out;
+    EXPECT_FALSE(fs::exists(started()));
+
+    r = launch({"--check", "--repair"});
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    ASSERT_TRUE(waitForFile(started(), std::chrono::seconds(10)));
+    EXPECT_EQ(PatchFixture::ReadPack(fx.installPath("data/a.pak")),
+              PatchFixture::ReadPack(fx.patchPath("zone1/data/a.pak")));
+
+    r = launch({"--check"});
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_NE(r.out.find("0 of 4 checks failed."), std::string::npos) << r.out;
+
+    r = launch({"--repair"});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find("--repair goes with --check"), std::string::npos) << r.err;
+}

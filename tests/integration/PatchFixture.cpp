@@ -143,3 +143,23 @@ uint16_t PatchFixture::FreePort() {
     ::close(fd);
     return ntohs(addr.sin_port);
 }
+
+xFileIndex PatchFixture::DamageOneEntry(const std::string& file) {
+    xFileIndex largest;
+    {
+        xWinInPack in;
+        if (!in.open(String::fromUtf8(file)))
+            return largest;
+        in.forEachIndex([&](const xFileIndex& fi) {
+            if (fi.size > largest.size)
+                largest = fi;
+        });
+    }
+    auto last = static_cast<std::streamoff>(largest.recordPos() + largest.size - 1);
+    std::fstream f(file, std::ios::in | std::ios::out | std::ios::binary);
+    f.seekg(last);
+    char c = static_cast<char>(f.get());
+    f.seekp(last);
+    f.put(static_cast<char>(c ^ 0x20));
+    return largest;
+}

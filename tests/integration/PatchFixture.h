@@ -6,6 +6,7 @@
 
 #include "kernel/String.h"
 #include "kernel/TempDir.h"
+#include "pack/xFileIndex.h"
 
 // A patch server's tree and a player's installation in one temporary folder:
 //   <root>/patch/      what the test server serves (server list, version text, packs, list)
@@ -43,6 +44,9 @@ public:
     // The entries of a pack but its name.list: the name hash in hex -> content.
     static Entries ReadPack(const std::string& file);
     static uint32_t HeaderCode(const std::string& file);
+    // Changes the last payload byte of the pack's entry with the largest record, in place:
+    // its directory and sub-head still agree. Returns that entry.
+    static xFileIndex DamageOneEntry(const std::string& file);
     // A loopback port that nothing listens on (at the time of the call).
     static uint16_t FreePort();
 

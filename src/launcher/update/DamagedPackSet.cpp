@@ -1,5 +1,7 @@
 #include "launcher/update/DamagedPackSet.h"
 
+#include <algorithm>
+
 String DamagedPackSet::KeyFor(const String& packPath) {
     String key = packPath.toLower();
     key.replace(u'/', u'\\');
@@ -44,4 +46,14 @@ void DamagedPackSet::Clear() {
 size_t DamagedPackSet::PackCount() const {
     std::lock_guard<std::mutex> guard(m_mutex);
     return m_packs.size();
+}
+
+std::vector<String> DamagedPackSet::Packs() const {
+    std::vector<String> keys;
+    {
+        std::lock_guard<std::mutex> guard(m_mutex);
+        for (const auto& entry : m_packs) keys.push_back(entry.first);
+    }
+    std::sort(keys.begin(), keys.end());
+    return keys;
 }

@@ -21,8 +21,9 @@ public:
     bool Contains(const String& packPath) const;
     std::vector<IndexTriple> Entries(const String& packPath) const;
     void Clear();
-    // Packs with a list.
+    // Packs with a list, and their keys in order.
     size_t PackCount() const;
+    std::vector<String> Packs() const;
 
 private:
     mutable std::mutex m_mutex;

@@ -1,0 +1,121 @@
+#include "console/ConsoleCheckFrontEnd.h"
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "console/ConsoleFrontEnd.h"
+#include "launcher/FrontEndQueue.h"
+#include "launcher/LauncherControl.h"
+#include "launcher/checker/CheckList.h"
+#include "launcher/update/DamagedPackSet.h"
+#include "platform/Clock.h"
+
+namespace {
+
+constexpr auto kTick = std::chrono::milliseconds(100);
+constexpr uint64_t kPlainLineEveryMs = 1000;
+
+void print(std::FILE* f, const String& text) {
+    std::string utf8 = text.toUtf8();
+    std::fputs(utf8.c_str(), f);
+}
+
+}  // namespace
+
+ConsoleCheckFrontEnd::ConsoleCheckFrontEnd(ConsoleFrontEnd& update, std::FILE* out,
+                                           bool terminalOutput, bool repair)
+    : m_update(update), m_out(out), m_terminalOutput(terminalOutput), m_repair(repair) {}
+
+void ConsoleCheckFrontEnd::ShowStartFailure(const String& line) {
+    m_update.ShowStartFailure(line);
+}
+
+void ConsoleCheckFrontEnd::DrawStatus(const String& text, int32_t progress, bool force) {
+    String line = u"      " + text + u"  " + ConsoleFrontEnd::ProgressBar(progress, 20);
+    uint64_t now = platform::clock().monotonicMs();
+    if (m_terminalOutput) {
+        print(m_out, u"\r" + line + u"\x1b[K");
+        m_statusShown = true;
+    } else if (line != m_lastLine && (force || now - m_lastPrintMs >= kPlainLineEveryMs)) {
+        print(m_out, line + u"\n");
+        m_lastPrintMs = now;
+        m_lastLine = line;
+    }
+    std::fflush(m_out);
+}
+
+void ConsoleCheckFrontEnd::EndStatusLine() {
+    if (m_statusShown)
+        print(m_out, u"\r\x1b[K");
+    m_statusShown = false;
+}
+
+bool ConsoleCheckFrontEnd::RunChecks(CheckList& list, FrontEndQueue& queue) {
+    const auto& items = list.items();
+    std::vector<bool> reported(items.size(), false);
+    int32_t announced = -1;
+    list.start();
+    for (;;) {
+        auto message = queue.take(kTick);
+        if (message && message->close) {
+            EndStatusLine();
+            return false;
+        }
+        list.update();
+        for (size_t i = 0; i < items.size(); ++i) {
+            if (!items[i]->done || reported[i])
+                continue;
+            const CheckItem::Row& row = items[i]->row();
+            EndStatusLine();
+            print(m_out,
+                  String::format(u"      %s  %s\n",
+                                 row.mark == CheckItem::Mark::kFailed ? u"FAILED" : u"ok    ",
+                                 row.text));
+            reported[i] = true;
+        }
+        if (list.finished())
+            return true;
+        int32_t current = list.current();
+        if (current < 0 || current >= static_cast<int32_t>(items.size()))
+            continue;
+        if (current != announced) {
+            EndStatusLine();
+            print(m_out, String::format(u"[%d/%d] %s\n", current + 1, items.size(),
+                                        items[current]->name()));
+            announced = current;
+        }
+        DrawStatus(items[current]->row().text, list.progress(), false);
+    }
+}
+
+FrontEndLoop::Result ConsoleCheckFrontEnd::Run(LauncherControl& launcher, FrontEndQueue& queue) {
+    print(m_out, String(u"Checking the installation...\n"));
+    std::fflush(m_out);
+    std::unique_ptr<CheckList> list = launcher.CreateCheckList();
+    list->initUI();
+    if (!RunChecks(*list, queue)) {
+        print(m_out, String(u"Check cancelled.\n"));
+        return kFailed;
+    }
+    const int32_t failed = list->errorCount;
+    print(m_out, String::format(u"%d of %d checks failed.\n", failed, list->items().size()));
+    const DamagedPackSet& damaged = list->context().damaged;
+    const std::vector<String> packs = damaged.Packs();
+    for (const String& pack : packs) {
+        print(m_out, String::format(u"  damaged: data\\%s, entries: %d\n", pack,
+                                    damaged.Entries(pack).size()));
+    }
+    std::fflush(m_out);
+    // The checks' thread ends before the repair's update begins.
+    list.reset();
+    if (packs.empty())
+        return failed == 0 ? kDone : kFailed;
+    bool repair = m_repair ||
+                  m_update.Ask(u"Repair now? The update fetches the damaged entries again.", false);
+    if (!repair)
+        return kFailed;
+    print(m_out, String(u"Repairing...\n"));
+    return m_update.Run(launcher, queue);
+}
