@@ -10,12 +10,10 @@
 #include "launcher/LauncherControl.h"
 #include "launcher/checker/CheckList.h"
 #include "launcher/update/DamagedPackSet.h"
-#include "platform/Clock.h"
 
 namespace {
 
 constexpr auto kTick = std::chrono::milliseconds(100);
-constexpr uint64_t kPlainLineEveryMs = 1000;
 
 void print(std::FILE* f, const String& text) {
     std::string utf8 = text.toUtf8();
@@ -26,30 +24,10 @@ void print(std::FILE* f, const String& text) {
 
 ConsoleCheckFrontEnd::ConsoleCheckFrontEnd(ConsoleFrontEnd& update, std::FILE* out,
                                            bool terminalOutput, bool repair)
-    : m_update(update), m_out(out), m_terminalOutput(terminalOutput), m_repair(repair) {}
+    : m_update(update), m_out(out), m_statusLine(out, terminalOutput), m_repair(repair) {}
 
 void ConsoleCheckFrontEnd::ShowStartFailure(const String& line) {
     m_update.ShowStartFailure(line);
-}
-
-void ConsoleCheckFrontEnd::DrawStatus(const String& text, int32_t progress, bool force) {
-    String line = u"      " + text + u"  " + ConsoleFrontEnd::ProgressBar(progress, 20);
-    uint64_t now = platform::clock().monotonicMs();
-    if (m_terminalOutput) {
-        print(m_out, u"\r" + line + u"\x1b[K");
-        m_statusShown = true;
-    } else if (line != m_lastLine && (force || now - m_lastPrintMs >= kPlainLineEveryMs)) {
-        print(m_out, line + u"\n");
-        m_lastPrintMs = now;
-        m_lastLine = line;
-    }
-    std::fflush(m_out);
-}
-
-void ConsoleCheckFrontEnd::EndStatusLine() {
-    if (m_statusShown)
-        print(m_out, u"\r\x1b[K");
-    m_statusShown = false;
 }
 
 bool ConsoleCheckFrontEnd::RunChecks(CheckList& list, FrontEndQueue& queue) {
@@ -60,7 +38,7 @@ bool ConsoleCheckFrontEnd::RunChecks(CheckList& list, FrontEndQueue& queue) {
     for (;;) {
         auto message = queue.take(kTick);
         if (message && message->close) {
-            EndStatusLine();
+            m_statusLine.End();
             return false;
         }
         list.update();
@@ -68,7 +46,7 @@ bool ConsoleCheckFrontEnd::RunChecks(CheckList& list, FrontEndQueue& queue) {
             if (!items[i]->done || reported[i])
                 continue;
             const CheckItem::Row& row = items[i]->row();
-            EndStatusLine();
+            m_statusLine.End();
             print(m_out,
                   String::format(u"      %s  %s\n",
                                  row.mark == CheckItem::Mark::kFailed ? u"FAILED" : u"ok    ",
@@ -81,12 +59,14 @@ bool ConsoleCheckFrontEnd::RunChecks(CheckList& list, FrontEndQueue& queue) {
         if (current < 0 || current >= static_cast<int32_t>(items.size()))
             continue;
         if (current != announced) {
-            EndStatusLine();
+            m_statusLine.End();
             print(m_out, String::format(u"[%d/%d] %s\n", current + 1, items.size(),
                                         items[current]->name()));
             announced = current;
         }
-        DrawStatus(items[current]->row().text, list.progress(), false);
+        m_statusLine.Draw(u"      " + items[current]->row().text + u"  " +
+                              ConsoleFrontEnd::ProgressBar(list.progress(), 20),
+                          false);
     }
 }
 

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "console/ConsoleStatusLine.h"
 #include "kernel/String.h"
 #include "launcher/FrontEndLoop.h"
 
@@ -26,14 +27,9 @@ public:
 private:
     // Runs the checks; false when the run was closed before its end.
     bool RunChecks(CheckList& list, FrontEndQueue& queue);
-    void DrawStatus(const String& text, int32_t progress, bool force);
-    void EndStatusLine();
 
     ConsoleFrontEnd& m_update;
     std::FILE* m_out;
-    bool m_terminalOutput;
+    ConsoleStatusLine m_statusLine;
     bool m_repair;
-    bool m_statusShown = false;
-    String m_lastLine;
-    uint64_t m_lastPrintMs = 0;
 };

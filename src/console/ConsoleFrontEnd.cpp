@@ -12,7 +12,6 @@ namespace {
 constexpr auto kTick = std::chrono::milliseconds(100);
 constexpr uint64_t kStatusEveryMs = 500;
 constexpr uint64_t kSpeedEveryMs = 1000;
-constexpr uint64_t kPlainLineEveryMs = 1000;
 constexpr auto kZoneStateWait = std::chrono::milliseconds(2000);
 
 const char* stateMark(int32_t state) {
@@ -50,7 +49,7 @@ ConsoleFrontEnd::ConsoleFrontEnd(std::FILE* out, std::FILE* err, std::FILE* in, 
       m_err(err),
       m_in(in),
       m_interactive(interactive),
-      m_terminalOutput(terminalOutput) {}
+      m_statusLine(out, terminalOutput) {}
 
 String ConsoleFrontEnd::ProgressBar(int32_t percent, int width) {
     percent = std::clamp(percent, 0, 100);
@@ -73,7 +72,7 @@ String ConsoleFrontEnd::TimeLeft(uint64_t remainingBytes, uint32_t bytesPerSecon
 }
 
 bool ConsoleFrontEnd::Ask(const String& text, bool fallback) {
-    EndStatusLine();
+    m_statusLine.End();
     print(m_err, u"velka2: " + text + u"\n");
     if (!m_interactive)
         return fallback;
@@ -86,7 +85,7 @@ bool ConsoleFrontEnd::Ask(const String& text, bool fallback) {
 }
 
 void ConsoleFrontEnd::ShowError(const String& text) {
-    EndStatusLine();
+    m_statusLine.End();
     print(m_err, text + u"\n");
     std::fflush(m_err);
 }
@@ -120,22 +119,7 @@ void ConsoleFrontEnd::DrawStatus(LauncherControl& launcher, bool force) {
     String line = s.statusLine + u"  " + ProgressBar(s.progress, 20);
     if (!timeLeft.empty())
         line += u"  " + timeLeft + u" left";
-    uint64_t now = platform::clock().monotonicMs();
-    if (m_terminalOutput) {
-        print(m_out, u"\r" + line + u"\x1b[K");
-        m_statusShown = true;
-    } else if (line != m_lastLine && (force || now - m_lastPrintMs >= kPlainLineEveryMs)) {
-        print(m_out, line + u"\n");
-        m_lastPrintMs = now;
-        m_lastLine = line;
-    }
-    std::fflush(m_out);
-}
-
-void ConsoleFrontEnd::EndStatusLine() {
-    if (m_statusShown)
-        std::fputs("\n", m_out);
-    m_statusShown = false;
+    m_statusLine.Draw(line, force);
 }
 
 bool ConsoleFrontEnd::WaitForServerList(LauncherControl& launcher, FrontEndQueue& queue) {
@@ -191,7 +175,7 @@ FrontEndLoop::Result ConsoleFrontEnd::Run(LauncherControl& launcher, FrontEndQue
         auto item = queue.take(kTick);
         if (item && item->close) {
             DrawStatus(launcher, true);
-            EndStatusLine();
+            m_statusLine.End();
             return kProcessPending;
         }
         if (item && item->message == FrontEnd::kZoneStateReady)

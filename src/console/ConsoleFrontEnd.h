@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "console/ConsoleStatusLine.h"
 #include "kernel/String.h"
 #include "launcher/FrontEndLoop.h"
 
@@ -31,7 +32,6 @@ private:
     void ShowError(const String& text);
     void ShowZones(LauncherControl& launcher);
     void DrawStatus(LauncherControl& launcher, bool force);
-    void EndStatusLine();
     // Waits for the server list; false when it failed.
     bool WaitForServerList(LauncherControl& launcher, FrontEndQueue& queue);
 
@@ -39,8 +39,5 @@ private:
     std::FILE* m_err;
     std::FILE* m_in;
     bool m_interactive;
-    bool m_terminalOutput;
-    String m_lastLine;
-    uint64_t m_lastPrintMs = 0;
-    bool m_statusShown = false;
+    ConsoleStatusLine m_statusLine;
 };
