@@ -90,10 +90,10 @@ bool directoryExists(const String& path) {
     return platform::files().isDirectory(path.toUtf8());
 }
 
-void makeDirs(const String& path, bool lastIsDirectory) {
+bool makeDirs(const String& path, bool lastIsDirectory, platform::SysError* err) {
     size_t end = lastIsDirectory ? path.size() : lastSeparator(path);
     if (end == String::npos || end == 0)
-        return;
+        return true;
     for (size_t i = 1; i <= end; ++i) {
         if (i < end && !isSeparator(path[i]))
             continue;
@@ -103,9 +103,13 @@ void makeDirs(const String& path, bool lastIsDirectory) {
         if (prefix.size() == 2 && prefix[1] == u':')
             continue;  // a drive
         std::string native = prefix.toUtf8();
-        if (!platform::files().isDirectory(native))
-            platform::files().createDirectory(native, nullptr);
+        // Another thread may make the same folder at the same moment.
+        if (!platform::files().isDirectory(native) &&
+            !platform::files().createDirectory(native, err) &&
+            !platform::files().isDirectory(native))
+            return false;
     }
+    return true;
 }
 
 void listFiles(const String& root, const String& relDir, std::vector<String>& out,

@@ -4,6 +4,7 @@
 
 #include "kernel/IFileSystem.h"
 #include "kernel/String.h"
+#include "platform/SysError.h"
 
 // The process-wide file system: the "FileSystem.dll" module's when it is present and
 // exports "getFileSystem", otherwise the built-in one. Chosen once, thread-safe.
@@ -24,8 +25,9 @@ bool moveFile(const String& from, const String& to);
 bool fileExists(const String& path);
 bool directoryExists(const String& path);
 // Creates every missing directory of path; without lastIsDirectory the last component is
-// a file name and is left out. Failures are ignored.
-void makeDirs(const String& path, bool lastIsDirectory);
+// a file name and is left out. False (with *err filled when given) at the first directory
+// that could not be made; callers that only need a best effort ignore the result.
+bool makeDirs(const String& path, bool lastIsDirectory, platform::SysError* err = nullptr);
 // Walks root + relDir: files (relDir + name) whose name contains filter (empty: all), in
 // sorted order per folder, into subfolders unless topOnly; folders named "." or "..", or
 // containing ".svn" or "AssetMgmt_data", and links to folders are not entered.

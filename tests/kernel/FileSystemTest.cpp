@@ -46,8 +46,13 @@ TEST(FileSystem, PathsAndFolders) {
     makeDirs(dir.prefix() + u"one\\two\\file.bin", false);
     EXPECT_TRUE(directoryExists(dir.prefix() + u"one\\two"));
     EXPECT_FALSE(fileExists(dir.prefix() + u"one\\two\\file.bin"));
-    makeDirs(dir.prefix() + u"three\\four", true);
+    EXPECT_TRUE(makeDirs(dir.prefix() + u"three\\four", true));
     EXPECT_TRUE(directoryExists(dir.prefix() + u"three\\four"));
+    // A file where a folder should be stops the walk with the system's reason.
+    dir.write("plain", "");
+    platform::SysError err;
+    EXPECT_FALSE(makeDirs(dir.prefix() + u"plain\\five\\six", true, &err));
+    EXPECT_EQ(err.kind, platform::ErrorKind::NotFound);
 
     dir.write("from.txt", "copy me");
     EXPECT_TRUE(copyFile(dir.prefix() + u"from.txt", dir.prefix() + u"to.txt", true));

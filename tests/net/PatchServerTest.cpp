@@ -244,12 +244,27 @@ TEST_F(PatchServerTest, ExplainsWhyItCannotStart) {
          2,
          "patchserver: the zone-state file " + work.path() +
              "/bad.json has no \"zonestate\" array\n"},
+        {{}, 2, "patchserver: --root is required (see patchserver --help)\n"},
+        {{"--root", root.path(), "--port", "80"},
+         2,
+         "patchserver: The following arguments were not expected: 80 --port (see patchserver "
+         "--help)\n"},
+        {{"--listen"},
+         2,
+         "patchserver: --listen: 1 required TEXT missing (see patchserver --help)\n"},
     };
     for (Case& c : cases) {
         PatchServerProcess server(work, c.args);
         EXPECT_EQ(server.exitStatus(), c.status);
         EXPECT_EQ(server.errors(), c.message);
     }
+}
+
+TEST_F(PatchServerTest, PrintsItsVersion) {
+    PatchServerProcess server(work, {"--version"});
+    EXPECT_EQ(server.exitStatus(), 0);
+    EXPECT_EQ(server.output().rfind("patchserver ", 0), 0u) << server.output();
+    EXPECT_NE(server.output().find("(built "), std::string::npos) << server.output();
 }
 
 TEST_F(PatchServerTest, RefusesAPortInUse) {

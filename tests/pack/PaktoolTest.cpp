@@ -69,7 +69,11 @@ TEST(Paktool, RoundTripsATreeWithChineseNames) {
     TempDir dir;
     writeFixture(dir, "src");
     const std::string pak = dir.file("game.pak");
-    ASSERT_EQ(paktool(dir, {"create", pak, dir.file("src")}).status, 0);
+    Result created = paktool(dir, {"create", pak, dir.file("src")});
+    ASSERT_EQ(created.status, 0);
+    // Five files and name.list, counted alike by create and verify.
+    EXPECT_EQ(created.out, pak + ": 6 entries\n");
+    EXPECT_EQ(paktool(dir, {"verify", pak}).out, pak + ": 6 entries, 0 damaged\n");
 
     Result listed = paktool(dir, {"list", pak});
     EXPECT_EQ(listed.status, 0);
@@ -167,11 +171,16 @@ TEST(Paktool, ExitStatusAndRefusals) {
         int status;
         const char* message;
     } cases[] = {
-        {"no command", {}, 2, nullptr},
-        {"unknown command", {"explode"}, 2, nullptr},
-        {"missing argument", {"list"}, 2, nullptr},
-        {"unknown option", {"list", pak, "--short"}, 2, nullptr},
+        {"no command", {}, 2, "A subcommand is required"},
+        {"unknown command",
+         {"lst", pak},
+         2,
+         "unknown command \"lst\"; the commands are create, list, extract, verify, add, rm, "
+         "compact, flist"},
+        {"missing argument", {"list"}, 2, "PAK is required"},
+        {"unknown option", {"list", pak, "--short"}, 2, "--short"},
         {"help", {"verify", "--help"}, 0, nullptr},
+        {"version", {"--version"}, 0, nullptr},
         {"missing pack", {"verify", dir.file("none.pak")}, 1, "no file"},
         {"not a pack", {"list", dir.file("notapack.pak")}, 1, "is not a pack"},
         {"add to a non-pack",
@@ -192,6 +201,14 @@ TEST(Paktool, ExitStatusAndRefusals) {
          "cannot read"},
         {"remove a missing entry", {"rm", pak, "none.txt"}, 1, "no entry"},
         {"missing folder", {"create", dir.file("q.pak"), dir.file("nowhere")}, 1, "no folder"},
+        {"pack in a made-up folder tree",
+         {"create", dir.file("made/up/q.pak"), dir.file("src")},
+         1,
+         "--parents creates the missing folders"},
+        {"extraction into a made-up folder tree",
+         {"extract", pak, dir.file("made/up")},
+         1,
+         "--parents creates the missing folders"},
     };
     for (const Case& c : cases) {
         Result r = paktool(dir, c.args);
@@ -204,6 +221,8 @@ TEST(Paktool, ExitStatusAndRefusals) {
     EXPECT_TRUE(readFile(pak) == packBytes);
     EXPECT_TRUE(readFile(dir.file("notapack.pak")) == std::string(300000, 'x'));
     EXPECT_FALSE(fs::exists(dir.file("q.pak")));
+    EXPECT_FALSE(fs::exists(dir.file("made")));
+    EXPECT_EQ(paktool(dir, {"--version"}).out.rfind("paktool ", 0), 0u);
     // 255 bytes in code page 936 is the longest name (258 in UTF-8).
     EXPECT_EQ(
         paktool(dir, {"add", pak, dir.file("f.txt"), "--name", std::string(251, 'n') + "名字"})
@@ -224,6 +243,68 @@ TEST(Paktool, WriteBeyondTheFileSizeLimitNamesTheCauseAndKeepsTheOldPack) {
     EXPECT_EQ(r.err.find("4 GiB"), std::string::npos) << r.err;
     EXPECT_EQ(readFile(dir.file("out.pak")), before);
     EXPECT_FALSE(fs::exists(dir.file("out.pak.tmp")));
+}
+
+TEST(Paktool, MakesOnlyTheLastFolderUnlessAskedForParents) {
+    TempDir dir;
+    writeFixture(dir, "src");
+    ASSERT_EQ(paktool(dir, {"create", dir.file("packs/p.pak"), dir.file("src")}).status, 0);
+    ASSERT_EQ(paktool(dir, {"extract", dir.file("packs/p.pak"), dir.file("out")}).status, 0);
+    EXPECT_EQ(treeOf(dir.file("out")), treeOf(dir.file("src")));
+
+    ASSERT_EQ(
+        paktool(dir, {"create", "--parents", dir.file("a/b/c/p.pak"), dir.file("src")}).status, 0);
+    ASSERT_EQ(
+        paktool(dir, {"extract", "--parents", dir.file("a/b/c/p.pak"), dir.file("x/y/z")}).status,
+        0);
+    EXPECT_EQ(treeOf(dir.file("x/y/z")), treeOf(dir.file("src")));
+}
+
+// A target that cannot be written ends the extraction with one line that says why.
+TEST(Paktool, ExtractionStopsAtTheFirstTargetItCannotWrite) {
+    TempDir dir;
+    writeFixture(dir, "src");
+    ASSERT_EQ(paktool(dir, {"create", dir.file("p.pak"), dir.file("src")}).status, 0);
+    struct Case {
+        const char* what;
+        std::string blocker;  // a plain file where the extraction needs a folder
+        const char* message;
+    } cases[] = {
+        {"the target folder is a file", "out", "cannot create the folder"},
+        {"an entry's folder is a file", "out/圖片", "cannot create a folder for"},
+    };
+    for (const Case& c : cases) {
+        fs::remove_all(dir.file("out"));
+        writeFile(dir.file(c.blocker), "in the way");
+        Result r = paktool(dir, {"extract", dir.file("p.pak"), dir.file("out")});
+        EXPECT_EQ(r.status, 1) << c.what;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << c.what << ": " << r.err;
+        EXPECT_NE(r.err.find(": File exists"), std::string::npos) << c.what << ": " << r.err;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << c.what << ": " << r.err;
+        EXPECT_EQ(r.out, "") << c.what;
+        EXPECT_EQ(readFile(dir.file(c.blocker)), "in the way") << c.what;
+    }
+}
+
+// A running launcher holds its packs for writing; the tool says so instead of calling the
+// pack damaged.
+TEST(Paktool, NamesAPackThatAnotherProgramHolds) {
+    TempDir dir;
+    writeFixture(dir, "src");
+    const std::string pak = dir.file("p.pak");
+    ASSERT_EQ(paktool(dir, {"create", pak, dir.file("src")}).status, 0);
+    xWinOutPack holder;
+    ASSERT_TRUE(holder.open(dir.at("p.pak")));
+    for (const char* command : {"verify", "list"}) {
+        Result r = paktool(dir, {command, pak});
+        EXPECT_EQ(r.status, 1) << command;
+        EXPECT_EQ(r.err, "paktool: \"" + pak +
+                             "\" is held by another program (a running launcher?); try again "
+                             "once it has ended\n")
+            << command;
+    }
+    holder.close();
+    EXPECT_EQ(paktool(dir, {"verify", pak}).status, 0);
 }
 
 TEST(Paktool, RefusesAFullPack) {
@@ -262,7 +343,10 @@ TEST(Paktool, ExtractionRefusesNamesThatLeaveTheFolder) {
 TEST(Paktool, FileListNamesEveryPackInCodePage936) {
     TempDir dir;
     writeFixture(dir, "src");
-    ASSERT_EQ(paktool(dir, {"create", dir.file("patch/data/中文.pak"), dir.file("src")}).status, 0);
+    ASSERT_EQ(
+        paktool(dir, {"create", "--parents", dir.file("patch/data/中文.pak"), dir.file("src")})
+            .status,
+        0);
     ASSERT_EQ(paktool(dir, {"create", dir.file("patch/data/sub/b.unpack"), dir.file("src")}).status,
               0);
     writeFile(dir.file("patch/vk2_patch1.txt"), "1");

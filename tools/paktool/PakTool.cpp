@@ -83,14 +83,53 @@ Status packFailure(const xOutPack& pack) {
     return status.ok() ? Status::IOError(u"cannot write " + quoted(pack.getPath())) : status;
 }
 
+String withoutClosingSeparator(String path) {
+    while (path.size() > 1 && (path.back() == u'/' || path.back() == u'\\'))
+        path = path.substr(0, path.size() - 1);
+    return path;
+}
+
+// The system's words for an error code.
+String reason(int code) {
+    return String::fromUtf8(platform::describe({platform::ErrorKind::Other, code}));
+}
+
 // Opens path as a pack for reading; false (with the message written) when it is not one.
 bool openPack(xWinInPack& pack, const String& path) {
     if (!fileExists(path)) {
         fail(u"no file " + quoted(path));
         return false;
     }
-    if (!pack.open(path)) {
+    if (pack.open(path))
+        return true;
+    // Tell a file we may not read from one that is no pack.
+    WinStream file;
+    if (file.open(path, WinStream::kRead))
         fail(quoted(path) + u" is not a pack");
+    else if (file.sharingViolation())
+        fail(quoted(path) +
+             u" is held by another program (a running launcher?); try again "
+             u"once it has ended");
+    else
+        fail(u"cannot read " + quoted(path) + u": " + reason(file.lastErrorCode()));
+    return false;
+}
+
+// Makes the folder a command writes into: only its last component, unless parents allows
+// the whole missing chain (a typing error should not plant a tree of folders).
+bool prepareFolder(const String& dir, bool parents) {
+    if (dir.empty() || directoryExists(dir))
+        return true;
+    const String trimmed = withoutClosingSeparator(dir);
+    const String parent = directoryOf(trimmed);
+    if (!parents && !parent.empty() && !directoryExists(parent)) {
+        fail(u"no folder " + quoted(withoutClosingSeparator(parent)) +
+             u" (--parents creates the missing folders)");
+        return false;
+    }
+    platform::SysError err;
+    if (!makeDirs(trimmed, true, &err)) {
+        fail(u"cannot create the folder " + quoted(trimmed) + u": " + reason(err.code));
         return false;
     }
     return true;
@@ -132,6 +171,8 @@ bool PakTool::isUnpackPack(const String& path) {
 int PakTool::create(const String& out, const String& dir, EntryOptions options) {
     if (!directoryExists(dir))
         return fail(u"no folder " + quoted(dir));
+    if (!prepareFolder(directoryOf(out), options.parents))
+        return kBadInput;
     options.unpack = options.unpack || isUnpackPack(out);
     std::vector<String> files;
     listFiles(folder(dir), String(), files, String(), false);
@@ -194,7 +235,9 @@ int PakTool::create(const String& out, const String& dir, EntryOptions options) 
     if (!written.ok())
         return fail((problem.empty() ? u"cannot write " + quoted(out) : problem) + u": " +
                     written.toString());
-    std::cout << out.toUtf8() << ": " << files.size() << " entries\n";
+    // Counted as verify and list count them: name.list is an entry too.
+    const size_t entries = files.size() + (options.noNameList ? 0 : 1);
+    std::cout << out.toUtf8() << ": " << entries << " entries\n";
     return kOk;
 }
 
@@ -220,7 +263,7 @@ int PakTool::list(const String& pak, bool longForm) {
     return kOk;
 }
 
-int PakTool::extract(const String& pak, const String& dir) {
+int PakTool::extract(const String& pak, const String& dir, bool parents) {
     xWinInPack pack;
     if (!openPack(pack, pak))
         return kBadInput;
@@ -246,21 +289,41 @@ int PakTool::extract(const String& pak, const String& dir) {
     if (unsafe)
         return fail(u"entry name " + quoted(unsafe->first) + u" would leave " + quoted(dir) +
                     u" (" + unsafe->second.message() + u")");
+    if (!prepareFolder(dir, parents))
+        return kBadInput;
     std::vector<char> buf(kPiece);
     size_t extracted = 0;
     for (const auto& [hash, name] : entries) {
+        // A damaged entry is reported and skipped; a target that cannot be written ends the
+        // run at once, since every later entry would fail the same way.
+        const String target = folder(dir) + name;
         auto stream = pack.getStream(hash);
+        if (!stream) {
+            std::cerr << "paktool: damaged entry " << name.toUtf8() << '\n';
+            ++damaged;
+            continue;
+        }
+        platform::SysError err;
+        if (!makeDirs(target, false, &err))
+            return fail(u"cannot create a folder for " + quoted(target) + u": " + reason(err.code));
         WinStream file;
-        bool ok = stream && file.open(folder(dir) + name, WinStream::kWrite);
-        for (uint64_t left = ok ? stream->size() : 0; ok && left > 0;) {
+        if (!file.open(target, WinStream::kWrite))
+            return fail(u"cannot write " + quoted(target) + u": " + reason(file.lastErrorCode()));
+        bool readable = true;
+        for (uint64_t left = stream->size(); readable && left > 0;) {
             uint32_t got = 0;
-            ok = stream->read(buf.data(), kPiece, &got) && got > 0 && file.write(buf.data(), got);
+            readable = stream->read(buf.data(), kPiece, &got) && got > 0;
+            if (readable && !file.write(buf.data(), got))
+                return fail(u"cannot write " + quoted(target) + u": " +
+                            reason(file.lastErrorCode()));
             left -= got;
         }
-        if (ok) {
+        if (readable) {
             ++extracted;
         } else {
-            std::cerr << "paktool: cannot extract " << name.toUtf8() << '\n';
+            file.close();
+            deleteFile(target);
+            std::cerr << "paktool: damaged entry " << name.toUtf8() << '\n';
             ++damaged;
         }
     }

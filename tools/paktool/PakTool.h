@@ -17,11 +17,12 @@ public:
         bool store = false;       // never compress
         bool unpack = false;      // crc of the content, the rule of "unpack" packs
         bool noNameList = false;  // write no name.list
+        bool parents = false;     // make every missing folder of the pack's path
     };
 
     int create(const String& out, const String& dir, EntryOptions options);
     int list(const String& pak, bool longForm);
-    int extract(const String& pak, const String& dir);
+    int extract(const String& pak, const String& dir, bool parents);
     int verify(const String& pak, bool unpack);
     int add(const String& pak, const String& file, const String& name, EntryOptions options);
     int remove(const String& pak, const String& name);

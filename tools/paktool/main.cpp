@@ -2,6 +2,7 @@
 #include <string>
 
 #include "PakTool.h"
+#include "ToolCommandLine.h"
 #include "platform/System.h"
 
 namespace {
@@ -14,8 +15,10 @@ String arg(const std::string& utf8) {
 
 int main(int argc, char** argv) {
     platform::system().failWritesBeyondFileSizeLimit();
-    CLI::App app{"paktool: create, inspect and change pack files; write a patch file list"};
+    CLI::App app{"paktool: create, inspect and change pack files; write a patch file list",
+                 "paktool"};
     app.require_subcommand(1);
+    ToolCommandLine::addVersion(app, __DATE__, __TIME__);
     PakTool tool;
     PakTool::EntryOptions opts;
     std::string pak, dir, file, name, time;
@@ -29,6 +32,7 @@ int main(int argc, char** argv) {
     create->add_flag("--unpack", opts.unpack,
                      "crc of each entry's content (the rule of .unpack packs)");
     create->add_flag("--no-namelist", opts.noNameList, "write no name.list entry");
+    create->add_flag("--parents", opts.parents, "make every missing folder of OUT's path");
     create->callback([&] { status = tool.create(arg(pak), arg(dir), opts); });
 
     auto* list = app.add_subcommand("list", "List the entries of a pack");
@@ -39,7 +43,8 @@ int main(int argc, char** argv) {
     auto* extract = app.add_subcommand("extract", "Write every entry of a pack below DIR");
     extract->add_option("PAK", pak, "the pack")->required();
     extract->add_option("DIR", dir, "the target folder")->required();
-    extract->callback([&] { status = tool.extract(arg(pak), arg(dir)); });
+    extract->add_flag("--parents", opts.parents, "make every missing folder of DIR's path");
+    extract->callback([&] { status = tool.extract(arg(pak), arg(dir), opts.parents); });
 
     auto* verify = app.add_subcommand("verify", "Check a pack and every entry's checksum");
     verify->add_option("PAK", pak, "the pack")->required();
@@ -68,10 +73,6 @@ int main(int argc, char** argv) {
     flist->add_option("--time", time, "the list's time text (default: now, \"YYYY-MM-DD HH\")");
     flist->callback([&] { status = tool.flist(arg(dir), time); });
 
-    try {
-        app.parse(argc, argv);
-    } catch (const CLI::ParseError& e) {
-        return app.exit(e) == 0 ? PakTool::kOk : PakTool::kUsage;
-    }
-    return status;
+    int parsed = ToolCommandLine::parse(app, argc, argv);
+    return parsed == ToolCommandLine::kGoOn ? status : parsed;
 }

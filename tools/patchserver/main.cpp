@@ -6,6 +6,7 @@
 #include <string>
 
 #include "PatchServer.h"
+#include "ToolCommandLine.h"
 #include "ZoneStates.h"
 
 namespace {
@@ -48,18 +49,20 @@ int main(int argc, char** argv) {
     app.add_option("--zone-states", zoneStatesFile,
                    "JSON file in the zone-state reply format, read again for every query;\n"
                    "without it every zone is in state 1");
-    CLI11_PARSE(app, argc, argv);
+    ToolCommandLine::addVersion(app, __DATE__, __TIME__);
+    if (int parsed = ToolCommandLine::parse(app, argc, argv); parsed != ToolCommandLine::kGoOn)
+        return parsed;
 
     std::error_code ec;
     if (!std::filesystem::is_directory(root, ec))
-        return fail("the root folder " + root + " does not exist", 2);
+        return fail("the root folder " + root + " does not exist", ToolCommandLine::kUsage);
     std::string host;
     int port = 0;
     if (!splitListen(listen, host, port))
-        return fail("--listen wants HOST:PORT, not " + listen, 2);
+        return fail("--listen wants HOST:PORT, not " + listen, ToolCommandLine::kUsage);
     std::string error;
     if (!zoneStatesFile.empty() && !ZoneStates().load(zoneStatesFile, error))
-        return fail(error, 2);
+        return fail(error, ToolCommandLine::kUsage);
 
     PatchServer server(root, zoneStatesFile, std::cout);
     if (!server.bind(host, port, error))
