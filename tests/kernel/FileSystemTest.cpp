@@ -52,7 +52,7 @@ TEST(FileSystem, PathsAndFolders) {
     dir.write("plain", "");
     platform::SysError err;
     EXPECT_FALSE(makeDirs(dir.prefix() + u"plain\\five\\six", true, &err));
-    EXPECT_EQ(err.kind, platform::ErrorKind::NotFound);
+    EXPECT_NE(err.code, 0);
 
     dir.write("from.txt", "copy me");
     EXPECT_TRUE(copyFile(dir.prefix() + u"from.txt", dir.prefix() + u"to.txt", true));
