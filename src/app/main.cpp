@@ -6,6 +6,7 @@
 
 #include "console/ConsoleCheckFrontEnd.h"
 #include "console/ConsoleFrontEnd.h"
+#include "kernel/BuildVersion.h"
 #include "kernel/String.h"
 #include "launcher/LauncherApp.h"
 #include "platform/System.h"
@@ -14,7 +15,7 @@ namespace {
 
 void printUsage(std::FILE* to) {
     std::fputs(
-        "Usage: Launcher [restart|debug] [--brenna VALUE]\n"
+        "Usage: Launcher [restart|debug] [--brenna VALUE] [--zone ID]\n"
         "       Launcher --check [--repair] [--brenna VALUE]\n"
         "Keeps the game up to date and starts it.\n"
         "  restart          continue after a self-update (the launcher passes it itself)\n"
@@ -25,6 +26,9 @@ void printUsage(std::FILE* to) {
         "                   (on a terminal) whether to repair them now: the update fetches\n"
         "                   the damaged entries again, then the game starts\n"
         "  --repair         with --check: repair without asking\n"
+        "  --zone ID        play in this zone (an id of the zone table) and remember it\n"
+        "  --version        print the version and build time\n"
+        "Other arguments are ignored and named in the log.\n"
         "Exit status: 0 when the game was started or no check failed, 1 when the run or a\n"
         "check failed (and no repair ran, or the repair failed), 2 for a usage error.\n"
         "Environment: VELKA2_UI=console forces the console front end;\n"
@@ -35,9 +39,16 @@ void printUsage(std::FILE* to) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
-        printUsage(stdout);
-        return 0;
+    // Wherever they stand, these answer and end the program before any run begins.
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+            printUsage(stdout);
+            return 0;
+        }
+        if (std::strcmp(argv[i], "--version") == 0) {
+            std::puts(versionText("Launcher", __DATE__, __TIME__).c_str());
+            return 0;
+        }
     }
     bool check = false, repair = false;
     for (int i = 1; i < argc; ++i) {
@@ -51,6 +62,10 @@ int main(int argc, char** argv) {
     }
     std::vector<String> args;
     for (int i = 0; i < argc; ++i) args.push_back(String::fromUtf8(argv[i]));
+    if (String usage = LauncherApp::UsageError(args); !usage.empty()) {
+        std::fprintf(stderr, "Launcher: %s (see Launcher --help)\n", usage.toUtf8().c_str());
+        return 2;
+    }
 
     // The window front end is not part of this build: every run uses the console. The choice
     // travels to a restarted launcher through the environment.

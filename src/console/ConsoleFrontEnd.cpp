@@ -49,7 +49,8 @@ ConsoleFrontEnd::ConsoleFrontEnd(std::FILE* out, std::FILE* err, std::FILE* in, 
       m_err(err),
       m_in(in),
       m_interactive(interactive),
-      m_statusLine(out, terminalOutput) {}
+      m_statusLine(out, terminalOutput),
+      m_terminalOutput(terminalOutput) {}
 
 String ConsoleFrontEnd::ProgressBar(int32_t percent, int width) {
     percent = std::clamp(percent, 0, 100);
@@ -97,10 +98,11 @@ void ConsoleFrontEnd::ShowStartFailure(const String& line) {
 void ConsoleFrontEnd::ShowZones(LauncherControl& launcher) {
     std::vector<ZoneInfo> zones = launcher.Zones();
     int32_t selected = launcher.GetSnapshot().selectedZone;
-    print(m_out, String::format(u"Zones (%d):\n", zones.size()));
+    print(m_out, String::format(u"Zones (%d; choose one with --zone ID):\n", zones.size()));
+    print(m_out, String(u"      id  name              state\n"));
     for (const ZoneInfo& zone : zones) {
         bool chosen = zone.id == selected;
-        print(m_out, String::format(u"  %s %4d  %s state %d (%s)\n", chosen ? u"*" : u" ", zone.id,
+        print(m_out, String::format(u"  %s %4d  %s  %d (%s)\n", chosen ? u"*" : u" ", zone.id,
                                     padded(zone.name, 16), zone.state, stateMark(zone.state)));
     }
     String name;
@@ -117,9 +119,42 @@ void ConsoleFrontEnd::DrawStatus(LauncherControl& launcher, bool force) {
     uint64_t left = s.totalBytes > s.doneBytes ? s.totalBytes - s.doneBytes : 0;
     String timeLeft = s.showSpeed ? TimeLeft(left, s.speed) : String();
     String line = s.statusLine + u"  " + ProgressBar(s.progress, 20);
-    if (!timeLeft.empty())
+    // A rate near zero would promise hours; say what is going on instead.
+    if (m_stallWatch.stalled(s.showSpeed, s.speed, platform::clock().monotonicMs()))
+        line += u"  stalled";
+    else if (!timeLeft.empty())
         line += u"  " + timeLeft + u" left";
     m_statusLine.Draw(line, force);
+}
+
+void ConsoleFrontEnd::ShowFinalState(const LauncherSnapshot& s, bool updateRan) {
+    String updated = s.updatedEntries == 1
+                         ? String(u"1 file updated")
+                         : String::format(u"%llu files updated", s.updatedEntries);
+    String text;
+    if (s.selfUpdatePending)
+        text = updated + u"; restarting the launcher to finish the update";
+    else if (!updateRan)
+        text = u"Starting the game without an update";
+    else if (s.updatedEntries == 0)
+        text = u"Up to date; starting the game";
+    else
+        text = updated + u"; starting the game";
+    print(m_out, text + u"\n");
+    std::fflush(m_out);
+}
+
+bool ConsoleFrontEnd::ChooseRequestedZone(LauncherControl& launcher) {
+    int32_t wanted = launcher.requestedZone();
+    if (wanted == 0)
+        return true;
+    for (const ZoneInfo& zone : launcher.Zones()) {
+        if (zone.id == wanted) {
+            launcher.SetZone(zone.realid, zone.id, zone.name);
+            return true;
+        }
+    }
+    return false;
 }
 
 bool ConsoleFrontEnd::WaitForServerList(LauncherControl& launcher, FrontEndQueue& queue) {
@@ -138,6 +173,7 @@ bool ConsoleFrontEnd::WaitForServerList(LauncherControl& launcher, FrontEndQueue
             return false;
         launcher.ApplySelectedZone();
         launcher.SetZoneType(static_cast<int32_t>(item->lParam));
+        bool zoneFound = ChooseRequestedZone(launcher);
         // The zone states come from another server; show them when they arrive in time.
         if (launcher.QueueZoneStateQuery()) {
             auto deadline = std::chrono::steady_clock::now() + kZoneStateWait;
@@ -150,23 +186,34 @@ bool ConsoleFrontEnd::WaitForServerList(LauncherControl& launcher, FrontEndQueue
             }
         }
         ShowZones(launcher);
+        if (!zoneFound) {
+            ShowError(String::format(
+                u"velka2: no zone %d in the server list; the ids are in the table above",
+                launcher.requestedZone()));
+            m_errorShown = true;
+            return false;
+        }
         return true;
     }
 }
 
 FrontEndLoop::Result ConsoleFrontEnd::Run(LauncherControl& launcher, FrontEndQueue& queue) {
     if (!WaitForServerList(launcher, queue)) {
-        ShowError(launcher.GetSnapshot().statusText);
+        if (!m_errorShown)
+            ShowError(launcher.GetSnapshot().statusText);
         return kFailed;
     }
     // The start button: a running game is asked about first.
+    bool updateRan = false;
     if (launcher.IsGameRunning()) {
         if (Ask(u"檢測到velka2.exe進程正在運行，直接啟動嗎？", false)) {
             launcher.StartGame();
         } else {
             return kFailed;
         }
-    } else if (!launcher.BeginUpdate()) {
+    } else if (launcher.BeginUpdate()) {
+        updateRan = true;
+    } else {
         Ask(u"請選擇遊戲區後再點開始遊戲", true);
         return kFailed;
     }
@@ -176,6 +223,7 @@ FrontEndLoop::Result ConsoleFrontEnd::Run(LauncherControl& launcher, FrontEndQue
         if (item && item->close) {
             DrawStatus(launcher, true);
             m_statusLine.End();
+            ShowFinalState(launcher.GetSnapshot(), updateRan);
             return kProcessPending;
         }
         if (item && item->message == FrontEnd::kZoneStateReady)
@@ -188,7 +236,12 @@ FrontEndLoop::Result ConsoleFrontEnd::Run(LauncherControl& launcher, FrontEndQue
             lastSpeed = now;
         }
         if (launcher.GetSnapshot().state == LauncherControl::kFailed) {
-            DrawStatus(launcher, true);
+            // The error goes to standard error; on a terminal that is the same screen, so the
+            // status line is removed rather than redrawn with the same text.
+            if (m_terminalOutput)
+                m_statusLine.Clear();
+            else
+                DrawStatus(launcher, true);
             ShowError(launcher.GetSnapshot().statusText);
             return kFailed;
         }

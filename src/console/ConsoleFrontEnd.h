@@ -4,8 +4,10 @@
 #include <cstdio>
 
 #include "console/ConsoleStatusLine.h"
+#include "console/StallWatch.h"
 #include "kernel/String.h"
 #include "launcher/FrontEndLoop.h"
+#include "launcher/LauncherControl.h"
 
 // The launcher without a window: the same flow as the main window, shown on a terminal or
 // written to a log-like stream. It lists the zones with their states and the chosen zone,
@@ -32,6 +34,10 @@ private:
     void ShowError(const String& text);
     void ShowZones(LauncherControl& launcher);
     void DrawStatus(LauncherControl& launcher, bool force);
+    // The one line that says how the run ended: up to date, n files updated, or restarting.
+    void ShowFinalState(const LauncherSnapshot& s, bool updateRan);
+    // Chooses the zone given with --zone; false when the list has no such zone.
+    bool ChooseRequestedZone(LauncherControl& launcher);
     // Waits for the server list; false when it failed.
     bool WaitForServerList(LauncherControl& launcher, FrontEndQueue& queue);
 
@@ -40,4 +46,7 @@ private:
     std::FILE* m_in;
     bool m_interactive;
     ConsoleStatusLine m_statusLine;
+    bool m_terminalOutput;
+    bool m_errorShown = false;
+    StallWatch m_stallWatch;
 };

@@ -25,6 +25,13 @@ void ConsoleStatusLine::Draw(const String& line, bool force) {
     std::fflush(m_out);
 }
 
+void ConsoleStatusLine::Clear() {
+    if (m_shown)
+        std::fputs("\r\x1b[K", m_out);
+    m_shown = false;
+    std::fflush(m_out);
+}
+
 void ConsoleStatusLine::End() {
     if (m_shown)
         std::fputs("\n", m_out);

@@ -14,6 +14,8 @@ public:
     void Draw(const String& line, bool force);
     // Ends a line drawn in place, so that what follows starts on a line of its own.
     void End();
+    // Removes a line drawn in place (a message about to be shown would repeat it).
+    void Clear();
 
 private:
     std::FILE* m_out;

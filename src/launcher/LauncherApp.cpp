@@ -14,19 +14,59 @@
 #include "platform/CrashReport.h"
 #include "platform/System.h"
 
+namespace {
+
+// The zone id after args[i] == "--zone", or 0 when there is none.
+int32_t zoneAfter(const std::vector<String>& args, size_t i) {
+    if (i + 1 >= args.size())
+        return 0;
+    const String& text = args[i + 1];
+    bool digits = !text.empty() && text.size() <= 9;
+    for (char16_t c : text.view()) digits = digits && c >= u'0' && c <= u'9';
+    return digits ? text.toInt() : 0;
+}
+
+}  // namespace
+
 void LauncherApp::parseCommandLine(const std::vector<String>& args) {
+    std::vector<bool> used(args.size(), false);
     if (args.size() >= 2) {
         if (args[1] == u"restart")
-            restarted = true;
-        if (args[1] == u"debug")
+            restarted = used[1] = true;
+        if (args[1] == u"debug") {
             selfUpdateEnabled = false;
+            used[1] = true;
+        }
     }
     for (size_t i = 1; i + 1 < args.size(); ++i) {
         if (args[i] == u"--brenna") {
             channelArgs = String::format(u"%s %s", args[i], args[i + 1]);
+            used[i] = used[i + 1] = true;
             break;
         }
     }
+    for (size_t i = 1; i < args.size(); ++i) {
+        if (!used[i] && args[i] == u"--zone" && zoneAfter(args, i) > 0) {
+            zone = zoneAfter(args, i);
+            used[i] = used[i + 1] = true;
+            break;
+        }
+    }
+    for (size_t i = 1; i < args.size(); ++i) {
+        // The checker's switches are read where the front end is chosen.
+        if (args[i] == u"--check" || args[i] == u"--repair")
+            used[i] = true;
+        if (!used[i])
+            ignoredArgs.push_back(args[i]);
+    }
+}
+
+String LauncherApp::UsageError(const std::vector<String>& args) {
+    for (size_t i = 1; i < args.size(); ++i) {
+        if (args[i] == u"--zone" && zoneAfter(args, i) <= 0)
+            return u"--zone wants a zone id, a number from the zone table";
+    }
+    return String();
 }
 
 int LauncherApp::Run(const std::vector<String>& args, FrontEndLoop& frontEnd) {
@@ -41,6 +81,11 @@ int LauncherApp::Run(const std::vector<String>& args, FrontEndLoop& frontEnd) {
     if (!crashHandler)
         LogErrorA("crash handler not installed");
     parseCommandLine(args);
+    if (!ignoredArgs.empty()) {
+        String names;
+        for (const String& arg : ignoredArgs) names += (names.empty() ? u"" : u" ") + arg;
+        LogInfoW(u"ignored arguments: %s", names);
+    }
     // libcurl's global set-up before any thread downloads.
     CurlGlobal::ensure();
 
@@ -48,8 +93,9 @@ int LauncherApp::Run(const std::vector<String>& args, FrontEndLoop& frontEnd) {
     PendingStart start;
     {
         FrontEndQueue queue;
-        MainLogic logic(MainLogic::Options{{ExeDir(), restarted, selfUpdateEnabled}, channelArgs},
-                        &queue);
+        MainLogic logic(
+            MainLogic::Options{{ExeDir(), restarted, selfUpdateEnabled}, channelArgs, zone},
+            &queue);
         RestoreBackFiles();
         if (!restarted)
             DeleteStaleLauncherBack();

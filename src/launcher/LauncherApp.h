@@ -17,11 +17,17 @@ public:
     // the run failed or the start did, 2 for a set-up error.
     int Run(const std::vector<String>& args, FrontEndLoop& frontEnd);
 
-    // Reads "restart", "debug" (first argument only, whole and case-sensitive) and the first
-    // "--brenna" that has a value. args[0] is the program.
+    // Reads "restart", "debug" (first argument only, whole and case-sensitive), the first
+    // "--brenna" that has a value and the first "--zone" with a zone id. Anything else is
+    // ignored (portals pass their own) and kept in ignoredArgs. args[0] is the program.
     void parseCommandLine(const std::vector<String>& args);
+    // What is wrong with the arguments for a usage error, else empty: a "--zone" must be
+    // followed by a zone id.
+    static String UsageError(const std::vector<String>& args);
 
     bool restarted = false;
     bool selfUpdateEnabled = true;
     String channelArgs;  // "--brenna <value>", passed on to the game and a restart
+    int32_t zone = 0;    // "--zone <id>": the zone to choose, 0 for none
+    std::vector<String> ignoredArgs;
 };

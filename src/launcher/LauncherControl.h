@@ -14,11 +14,12 @@ struct LauncherSnapshot {
     int32_t state = 0;  // a LauncherControl::State
     int32_t progress = 0;
     String statusText;
-    bool showSpeed = false;   // a download is running
-    uint32_t speed = 0;       // smoothed bytes per second, see SpeedTick
-    String statusLine;        // the line under the progress bar (speed and status text)
-    uint64_t totalBytes = 0;  // bytes queued for download in this update
-    uint64_t doneBytes = 0;   // of those, written or given up
+    bool showSpeed = false;       // a download is running
+    uint32_t speed = 0;           // smoothed bytes per second, see SpeedTick
+    String statusLine;            // the line under the progress bar (speed and status text)
+    uint64_t totalBytes = 0;      // bytes queued for download in this update
+    uint64_t doneBytes = 0;       // of those, written or given up
+    uint64_t updatedEntries = 0;  // entries (records, loose files) stored by this update
     bool selfUpdatePending = false;
     int32_t selectedZone = 0;
     int32_t lastZone = 0;
@@ -49,6 +50,9 @@ public:
     // The launcher was started by itself after replacing its own files: the front end goes
     // on into the start once the server list arrived, without a click.
     virtual bool restarted() const = 0;
+    // The zone id given on the command line (0: none): the front end chooses that zone
+    // (SetZone, saved) once the server list arrived, as the player would.
+    virtual int32_t requestedZone() const = 0;
 
     // Server list and zones. The list arrives as kServerListDone.
     virtual void BeginServerListDownload() = 0;

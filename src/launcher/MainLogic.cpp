@@ -57,6 +57,7 @@ LauncherSnapshot MainLogic::GetSnapshot() {
     s.statusLine = FormatStatusLine(s.showSpeed, s.speed, s.statusText);
     s.totalBytes = m_taskManager.totalBytes();
     s.doneBytes = m_taskManager.writtenBytes() + m_taskManager.failedBytes();
+    s.updatedEntries = m_taskManager.writtenEntries();
     s.selfUpdatePending = m_selfUpdatePending;
     s.selectedZone = m_selectedZone;
     s.lastZone = m_lastZone;

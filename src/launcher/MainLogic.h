@@ -29,8 +29,9 @@ class MainLogic : public Singleton<MainLogic>, public LauncherControl, public Up
 public:
     // What the application tells the logic about this run.
     struct Options {
-        UpdateOptions update;  // installation folder, restarted, self-update allowed
-        String channelArgs;    // "--brenna <value>", passed on to the game and a restart
+        UpdateOptions update;       // installation folder, restarted, self-update allowed
+        String channelArgs;         // "--brenna <value>", passed on to the game and a restart
+        int32_t requestedZone = 0;  // "--zone <id>" from the command line, 0 for none
     };
 
     MainLogic(const Options& options, FrontEnd* frontEnd);
@@ -46,6 +47,7 @@ public:
     // LauncherControl
     LauncherSnapshot GetSnapshot() override;
     bool restarted() const override { return m_options.update.restarted; }
+    int32_t requestedZone() const override { return m_options.requestedZone; }
     void BeginServerListDownload() override;
     void ApplySelectedZone() override;
     void SetZoneType(int32_t index) override;

@@ -3,6 +3,7 @@
 #include "kernel/FileSystem.h"
 #include "kernel/Log.h"
 #include "launcher/Paths.h"
+#include "platform/Files.h"
 #include "platform/Process.h"
 
 namespace {
@@ -19,7 +20,7 @@ String launcherFileToStart(const String& dir, const String& file) {
 }  // namespace
 
 bool StartProcess(const String& dir, const String& file, bool direct, const String& params,
-                  String* logLine) {
+                  String* shownLine) {
     String chosen = launcherFileToStart(dir, file);
     platform::SysError err;
     bool started = platform::process().start((dir + chosen).toUtf8(), params.toUtf8(), dir.toUtf8(),
@@ -27,7 +28,12 @@ bool StartProcess(const String& dir, const String& file, bool direct, const Stri
     String line = started ? String::format(u"begin process:%s%s", dir, chosen)
                           : String::format(u"begin process:%s%s error:%d", dir, chosen, err.code);
     logWide(started ? -1 : 0, line);
-    if (logLine)
-        *logLine = line;
+    if (shownLine) {
+        *shownLine = line;
+        if (!started)
+            *shownLine +=
+                String::fromUtf8(" (" + platform::files().nativePath((dir + chosen).toUtf8()) +
+                                 ": " + platform::describe(err) + ")");
+    }
     return started;
 }

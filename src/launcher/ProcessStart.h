@@ -11,7 +11,8 @@
 // file, so the restart starts whichever of the two exists now (the ".back" one while it is
 // still there), with the same parameters.
 //
-// Logs "begin process:%s%s" (dir, file) or "begin process:%s%s error:%d"; *logLine, when
-// given, receives that line for a front end that shows it. False when nothing started.
+// Logs "begin process:%s%s" (dir, file) or "begin process:%s%s error:%d". *shownLine, when
+// given, receives the line for a front end: the logged one, and after a failure the path as
+// the system spells it and the system's words for the error. False when nothing started.
 bool StartProcess(const String& dir, const String& file, bool direct, const String& params,
-                  String* logLine = nullptr);
+                  String* shownLine = nullptr);

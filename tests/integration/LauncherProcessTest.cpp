@@ -164,6 +164,12 @@ TEST_F(LauncherProcessTest, FreshInstallationThenAnIncrementalUpdate) {
     EXPECT_EQ(readFile(started()), kToken + "|");
     EXPECT_EQ(PatchFixture::ReadPack(fx.installPath("data/a.pak")),
               PatchFixture::ReadPack(fx.patchPath("zone1/data/a.pak")));
+    EXPECT_NE(r.out.find("\n1 file updated; starting the game\n"), std::string::npos) << r.out;
+
+    // Nothing to do: the run says so in its last line.
+    r = launch();
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_TRUE(r.out.ends_with("\nUp to date; starting the game\n")) << r.out;
 }
 
 TEST_F(LauncherProcessTest, SelfUpdateRestartsTheNewLauncher) {
@@ -178,6 +184,7 @@ TEST_F(LauncherProcessTest, SelfUpdateRestartsTheNewLauncher) {
     EXPECT_EQ(readFile(started()), kToken + "|--brenna|ch7|");
     EXPECT_EQ(readFile(fx.installPath("Launcher")), newLauncher);
     EXPECT_FALSE(fs::exists(fx.installPath("Launcher.back")));
+    EXPECT_NE(r.out.find("restarting the launcher"), std::string::npos) << r.out;
 }
 
 TEST_F(LauncherProcessTest, FailedServerListEndsWithTheErrorAndExitOne) {
@@ -198,12 +205,61 @@ TEST_F(LauncherProcessTest, ZoneMissingFromTheListBecomesTheDefaultZone) {
               std::string::npos);
 }
 
+// --version and --help answer wherever they stand, before any run begins.
+TEST_F(LauncherProcessTest, VersionAndHelpAnswerWhereverTheyStand) {
+    struct Case {
+        std::vector<std::string> args;
+        const char* begins;
+    } cases[] = {
+        {{"--version"}, "Launcher "},
+        {{"-x", "extra", "--version"}, "Launcher "},
+        {{"--help", "extra"}, "Usage: Launcher"},
+        {{"restart", "-x", "--help"}, "Usage: Launcher"},
+    };
+    for (const Case& c : cases) {
+        Result r = launch(c.args);
+        EXPECT_EQ(r.status, 0) << c.args.back();
+        EXPECT_EQ(r.out.rfind(c.begins, 0), 0u) << r.out;
+    }
+    EXPECT_FALSE(fs::exists(fx.installPath("log")));
+    EXPECT_FALSE(fs::exists(started()));
+}
+
+TEST_F(LauncherProcessTest, ZoneChosenOnTheCommandLine) {
+    std::ofstream(fx.installPath("config.ini")) << "[server]\nzone=99\nselectzone=99\n";
+    Result bad = launch({"--zone", "first"});
+    EXPECT_EQ(bad.status, 2);
+    EXPECT_NE(bad.err.find("--zone wants a zone id"), std::string::npos) << bad.err;
+
+    Result missing = launch({"--zone", "5"});
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_NE(missing.err.find("no zone 5 in the server list"), std::string::npos) << missing.err;
+    EXPECT_NE(missing.out.find("      id  name"), std::string::npos) << missing.out;
+    EXPECT_FALSE(fs::exists(started()));
+
+    Result r = launch({"-x", "--zone", "1", "extra"});
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_NE(r.out.find("  *    1  "), std::string::npos) << r.out;
+    // Saved as a choice in the window is: its realid, its id and its name.
+    std::string config = readFile(fx.installPath("config.ini"));
+    EXPECT_NE(config.find("zone=7"), std::string::npos) << config;
+    EXPECT_NE(config.find("selectzone=1"), std::string::npos) << config;
+    EXPECT_NE(config.find("servername=" + String(u"龍城").toAnsi()), std::string::npos);
+    std::string logs;
+    for (const auto& entry : fs::directory_iterator(fx.installPath("log")))
+        logs += readFile(entry.path());
+    EXPECT_NE(logs.find("ignored arguments: -x extra"), std::string::npos) << logs;
+}
+
 TEST_F(LauncherProcessTest, GameThatCannotStartEndsWithExitOne) {
     fs::remove(fx.installPath("bin/win64_dx11_release/velka2.exe"));
     Result r = launch();
     EXPECT_EQ(r.status, 1) << r.out << r.err;
     EXPECT_NE(r.err.find("begin process:"), std::string::npos) << r.err;
-    EXPECT_NE(r.err.find("error:"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("error:2 (" + fx.installPath("bin/win64_dx11_release/velka2.exe") +
+                         ": No such file or directory)"),
+              std::string::npos)
+        << r.err;
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include "kernel/StringPrinter.h"
 #include "launcher/InstallationTest.h"
 #include "launcher/ProcessStart.h"
+#include "platform/Files.h"
 #include "platform/ProcessTestSupport.h"
 
 namespace {
@@ -54,9 +55,13 @@ TEST_F(ProcessStartTest, RestartStartsWhicheverLauncherFileExists) {
     EXPECT_EQ(line, u"begin process:" + ExeDir() + ExeFileName() + u".back");
 }
 
+// The log keeps its line; the player also sees the real path and what the code means.
 TEST_F(ProcessStartTest, FailureIsReportedWithTheSystemsCode) {
     String line;
     EXPECT_FALSE(StartProcess(GameBinDir(), GameExeName, false, LaunchToken, &line));
-    EXPECT_EQ(line, u"begin process:" + GameBinDir() + u"velka2.exe error:2");
-    EXPECT_EQ(log.lines, std::vector<String>{line});
+    const String logged = u"begin process:" + GameBinDir() + u"velka2.exe error:2";
+    EXPECT_EQ(log.lines, std::vector<String>{logged});
+    const std::string native = platform::files().nativePath((GameBinDir() + GameExeName).toUtf8());
+    EXPECT_EQ(native.find('\\'), std::string::npos) << native;
+    EXPECT_EQ(line, logged + String::fromUtf8(" (" + native + ": No such file or directory)"));
 }

@@ -21,6 +21,7 @@ public:
         }
         m_record.reset();
         m_manager.m_writtenBytes += m_entry.size;
+        ++m_manager.m_writtenEntries;
         m_manager.m_pendingWriteBytes -= m_entry.size;
         m_manager.writerProgressed();
         m_manager.entryDone();
@@ -151,6 +152,7 @@ void xTaskManager::Reset() {
     m_writePool.stop(false);
     m_totalBytes = 0;
     m_writtenBytes = 0;
+    m_writtenEntries = 0;
     m_failedBytes = 0;
     m_repairTotal = 0;
     m_repairDone = 0;

@@ -69,6 +69,8 @@ public:
 
     uint64_t totalBytes() const { return m_totalBytes; }
     uint64_t writtenBytes() const { return m_writtenBytes; }
+    // Entries (records and loose files) stored by this update.
+    uint64_t writtenEntries() const { return m_writtenEntries; }
     uint64_t failedBytes() const { return m_failedBytes; }
     uint64_t repairTotal() const { return m_repairTotal; }
     uint64_t repairDone() const { return m_repairDone; }
@@ -96,6 +98,7 @@ private:
     ThreadPool m_writePool{u"write"};
     std::atomic<uint64_t> m_totalBytes{0};
     std::atomic<uint64_t> m_writtenBytes{0};
+    std::atomic<uint64_t> m_writtenEntries{0};
     std::atomic<uint64_t> m_failedBytes{0};
     std::atomic<uint64_t> m_repairTotal{0};
     std::atomic<uint64_t> m_repairDone{0};
