@@ -5,6 +5,7 @@
 
 #include "launcher/FrontEndQueue.h"
 #include "launcher/LauncherControl.h"
+#include "net/AutoSwitchDownload.h"
 #include "platform/Clock.h"
 
 namespace {
@@ -124,6 +125,12 @@ void ConsoleFrontEnd::DrawStatus(LauncherControl& launcher, bool force) {
         line += u"  stalled";
     else if (!timeLeft.empty())
         line += u"  " + timeLeft + u" left";
+    if (s.showSpeed && s.retryFailures > 0) {
+        line += s.retryFailures < AutoSwitchDownload::kMaxFailures
+                    ? String::format(u"  try %d of %d at %s", s.retryFailures + 1,
+                                     AutoSwitchDownload::kMaxFailures, s.retryAddress)
+                    : String::format(u"  %d tries failed", AutoSwitchDownload::kMaxFailures);
+    }
     m_statusLine.Draw(line, force);
 }
 

@@ -20,6 +20,10 @@ struct LauncherSnapshot {
     uint64_t totalBytes = 0;      // bytes queued for download in this update
     uint64_t doneBytes = 0;       // of those, written or given up
     uint64_t updatedEntries = 0;  // entries (records, loose files) stored by this update
+    // The latest download retry: consecutive failures of a download thread (0: none) and
+    // the address its next try goes to.
+    int32_t retryFailures = 0;
+    String retryAddress;
     bool selfUpdatePending = false;
     int32_t selectedZone = 0;
     int32_t lastZone = 0;

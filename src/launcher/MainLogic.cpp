@@ -52,6 +52,8 @@ LauncherSnapshot MainLogic::GetSnapshot() {
         s.progress = m_progress;
         s.statusText = m_statusText;
         s.showSpeed = m_showSpeed;
+        s.retryFailures = m_retryFailures;
+        s.retryAddress = m_retryAddress;
     }
     s.speed = m_speed;
     s.statusLine = FormatStatusLine(s.showSpeed, s.speed, s.statusText);
@@ -145,6 +147,11 @@ void MainLogic::SetZone(int32_t zone, int32_t selectedZone, const String& name) 
 bool MainLogic::BeginUpdate() {
     if (m_updating)
         return false;
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        m_retryFailures = 0;
+        m_retryAddress.clear();
+    }
     SetState(kUpdateBegun);
     bool entryType = GetEntryType();
     PatchServerInfo patch;
@@ -185,6 +192,12 @@ std::vector<ZoneInfo> MainLogic::Zones() {
 void MainLogic::OnServerListDone(bool ok, int32_t source) {
     if (m_frontEnd)
         m_frontEnd->post(FrontEnd::kServerListDone, ok ? 1 : 0, source);
+}
+
+void MainLogic::OnDownloadRetry(int32_t failures, const String& address) {
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_retryFailures = failures;
+    m_retryAddress = address;
 }
 
 void MainLogic::OnZoneStatesReady() {

@@ -83,6 +83,7 @@ public:
     void OnRepairFinished() override { StartGame(); }
     void OnServerListDone(bool ok, int32_t source) override;
     void OnZoneStatesReady() override;
+    void OnDownloadRetry(int32_t failures, const String& address) override;
 
     // Clean-up, hole scan and compaction after a successful update.
     void FinishUpdate();
@@ -98,13 +99,15 @@ private:
     void SetPendingStart(PendingStart start);
 
     const Options m_options;
-    std::mutex m_lock;  // state, progress, statusText, showSpeed
+    std::mutex m_lock;  // state, progress, statusText, showSpeed, the retry
     int32_t m_state = kIdle;
     int32_t m_selectedZone = 0;
     int32_t m_lastZone = 0;
     int32_t m_progress = 0;
     String m_statusText;
     bool m_showSpeed = false;
+    int32_t m_retryFailures = 0;
+    String m_retryAddress;
     xTaskManager m_taskManager;
     std::atomic<bool> m_selfUpdatePending{false};
     LauncherConfig m_config;

@@ -88,12 +88,12 @@ bool AutoSwitchDownload::Download(const String& path, DownloadSink sink, void* c
             return false;
         }
         if (ok) {
-            m_failures = 0;
+            countSuccess();
             return true;
         }
         if (!m_autoSwitch || m_inner->IsAborted())
             return false;
-        ++m_failures;
+        countFailure();
     }
     return false;
 }
@@ -106,14 +106,27 @@ bool AutoSwitchDownload::DownloadRange(const String& path, uint32_t pos, uint32_
         bool ok = m_inner->DownloadRange(path, pos + delivered, size - delivered, relay, &r);
         delivered += static_cast<uint32_t>(r.taken);
         if (ok || delivered == size) {
-            m_failures = 0;
+            countSuccess();
             return true;
         }
         if (m_inner->IsAborted())
             return false;
-        ++m_failures;
+        countFailure();
     }
     return false;
+}
+
+void AutoSwitchDownload::countFailure() {
+    ++m_failures;
+    if (m_onRetry)
+        m_onRetry(m_failures, GetBaseUrl());
+}
+
+void AutoSwitchDownload::countSuccess() {
+    bool hadFailed = m_failures > 0;
+    m_failures = 0;
+    if (hadFailed && m_onRetry)
+        m_onRetry(0, GetBaseUrl());
 }
 
 void AutoSwitchDownload::OnHttpError(const String& message, int32_t statusCode) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -27,6 +28,10 @@
 class AutoSwitchDownload : public IFileDownload, public IHttpEventHandle {
 public:
     static constexpr int32_t kMaxFailures = 10;
+    // Told on the downloading thread whenever the count of consecutive failures changes: the
+    // count (0 after a success that followed failures) and the base address the next try
+    // goes to. A front end shows it as "try n of 10".
+    using RetryObserver = std::function<void(int32_t failures, const String& address)>;
 
     AutoSwitchDownload();
     ~AutoSwitchDownload() override;
@@ -67,6 +72,8 @@ public:
     // Replaces the addresses (backups are tried in their order); marks no backup in use
     // and sets the failure count back to 0. Does not connect.
     void SetAddresses(const String& primary, std::vector<String> backups, uint16_t port);
+    // Set before the first download; see RetryObserver.
+    void SetRetryObserver(RetryObserver observer) { m_onRetry = std::move(observer); }
     // When off, a failed transfer neither switches the address nor retries a Download.
     void SetAutoSwitch(bool on) { m_autoSwitch = on; }
     bool GetAutoSwitch() const { return m_autoSwitch; }
@@ -80,6 +87,9 @@ public:
     const String& GetBaseUrl() const { return m_inner->GetBaseUrl(); }
 
 private:
+    void countFailure();
+    void countSuccess();
+
     uint16_t m_port = 80;
     String m_primaryUrl;
     std::vector<String> m_backupUrls;
@@ -88,4 +98,5 @@ private:
     bool m_autoSwitch = true;
     int32_t m_failures = 0;
     std::unique_ptr<CurlHttpDownLoad> m_inner;
+    RetryObserver m_onRetry;
 };

@@ -101,20 +101,30 @@ TEST_F(AutoSwitchDownloadTest, RefusedBlockIsDeliveredAgain) {
 
 TEST_F(AutoSwitchDownloadTest, TenConsecutiveFailuresEndTheDownloader) {
     connect();
+    // Every change of the count is told, with the address of the next try.
+    std::vector<int32_t> told;
+    downloader.SetRetryObserver([&](int32_t failures, const String& address) {
+        told.push_back(failures);
+        EXPECT_EQ(address, downloader.GetBaseUrl());
+    });
     // Failures that a success interrupts do not add up.
     for (int round = 0; round < 3; ++round) {
+        told.clear();
         primary.setFault(kPath,
                          TestServer::Fault::answer(500, AutoSwitchDownload::kMaxFailures - 1));
         std::string got;
         ASSERT_TRUE(downloader.Download(u"a.pak", appendToString, &got)) << round;
         EXPECT_EQ(got, data);
         EXPECT_EQ(downloader.GetFailureCount(), 0);
+        EXPECT_EQ(told, (std::vector<int32_t>{1, 2, 3, 4, 5, 6, 7, 8, 9, 0})) << round;
     }
+    told.clear();
     primary.clearRequests();
     primary.setFault(kPath, TestServer::Fault::answer(500));
     std::string got;
     EXPECT_FALSE(downloader.Download(u"a.pak", appendToString, &got));
     EXPECT_EQ(primary.requestCount(), 10u);
+    EXPECT_EQ(told, (std::vector<int32_t>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10}));
     // Spent: later downloads fail without touching the network.
     EXPECT_FALSE(downloader.DownloadRange(u"a.pak", 0, 10, appendToString, &got));
     EXPECT_EQ(primary.requestCount(), 10u);

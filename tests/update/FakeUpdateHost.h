@@ -37,6 +37,7 @@ public:
         m_serverListDone.push_back({ok, source});
     }
     void OnZoneStatesReady() override { ++zoneStatesReady; }
+    void OnDownloadRetry(int32_t failures, const String&) override { retryFailures = failures; }
 
     std::vector<String> Errors() {
         std::lock_guard<std::mutex> lock(m_mutex);
@@ -57,6 +58,7 @@ public:
     }
 
     std::atomic<int32_t> zoneType{0};
+    std::atomic<int32_t> retryFailures{0};
     std::atomic<int32_t> state{0};
     std::atomic<uint64_t> downloadedBytes{0};
     std::atomic<bool> selfUpdatePending{false};

@@ -32,4 +32,7 @@ public:
     virtual void OnServerListDone(bool ok, int32_t source) = 0;
     // A zone-state answer arrived and can be applied.
     virtual void OnZoneStatesReady() = 0;
+    // A download thread's consecutive failures changed (0: it succeeded again); `address` is
+    // where its next try goes.
+    virtual void OnDownloadRetry(int32_t failures, const String& address) = 0;
 };

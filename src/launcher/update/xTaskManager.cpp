@@ -165,6 +165,9 @@ void xTaskManager::Reset() {
 void xTaskManager::SetupSlots(const String& primary, const String& backupText, uint16_t port) {
     for (auto& slot : m_slots) {
         slot.downloader.SetAddresses(primary, backupText.split(u';'), port);
+        slot.downloader.SetRetryObserver([this](int32_t failures, const String& address) {
+            m_host.OnDownloadRetry(failures, address);
+        });
         slot.downloader.ConnectFirstReachable();
     }
 }
