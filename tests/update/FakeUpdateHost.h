@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "launcher/update/UpdateHost.h"
+#include "launcher/update/ListTrust.h"
 
 // The application as the update workers see it: records what they report, the
 // notifications in the order they arrived.
@@ -37,6 +38,7 @@ public:
         m_serverListDone.push_back({ok, source});
     }
     void OnZoneStatesReady() override { ++zoneStatesReady; }
+    ListTrust& GetListTrust() override { return trust; }
 
     std::vector<String> Errors() {
         std::lock_guard<std::mutex> lock(m_mutex);
@@ -56,6 +58,8 @@ public:
         return done;
     }
 
+    // No key unless a test sets one; serials would go to the working directory.
+    ListTrust trust{std::nullopt, u"listserial.txt"};
     std::atomic<int32_t> zoneType{0};
     std::atomic<int32_t> state{0};
     std::atomic<uint64_t> downloadedBytes{0};

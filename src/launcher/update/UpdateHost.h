@@ -4,6 +4,8 @@
 
 #include "kernel/String.h"
 
+class ListTrust;
+
 // What the update engine's worker threads report to the application, which implements it.
 // Every operation may be called from any thread; none blocks for long.
 class UpdateHost {
@@ -32,4 +34,6 @@ public:
     virtual void OnServerListDone(bool ok, int32_t source) = 0;
     // A zone-state answer arrived and can be applied.
     virtual void OnZoneStatesReady() = 0;
+    // What decides whether a list from the network may be used; lives as long as the host.
+    virtual ListTrust& GetListTrust() = 0;
 };
