@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "app/BuiltInKey.h"
 #include "console/ConsoleCheckFrontEnd.h"
 #include "console/ConsoleFrontEnd.h"
 #include "kernel/BuildVersion.h"
@@ -73,6 +74,7 @@ int main(int argc, char** argv) {
     ConsoleFrontEnd console(stdout, stderr, stdin, platform::system().stdinIsTerminal(),
                             platform::system().stdoutIsTerminal());
     LauncherApp app;
+    app.publisherKey = builtInPublisherKey();
     if (check) {
         ConsoleCheckFrontEnd checker(console, stdout, platform::system().stdoutIsTerminal(),
                                      repair);

@@ -94,7 +94,8 @@ int LauncherApp::Run(const std::vector<String>& args, FrontEndLoop& frontEnd) {
     {
         FrontEndQueue queue;
         MainLogic logic(
-            MainLogic::Options{{ExeDir(), restarted, selfUpdateEnabled}, channelArgs, zone},
+            MainLogic::Options{
+                {ExeDir(), restarted, selfUpdateEnabled}, channelArgs, zone, publisherKey},
             &queue);
         RestoreBackFiles();
         if (!restarted)
