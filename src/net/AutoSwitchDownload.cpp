@@ -116,6 +116,19 @@ bool AutoSwitchDownload::DownloadRange(const String& path, uint32_t pos, uint32_
     return false;
 }
 
+RangesResult AutoSwitchDownload::DownloadRanges(const String& path,
+                                                const std::vector<ByteRange>& ranges,
+                                                RangePartSink sink, void* context) {
+    if (m_failures >= kMaxFailures)
+        return RangesResult::Failed;
+    RangesResult result = m_inner->DownloadRanges(path, ranges, sink, context);
+    if (result == RangesResult::Complete)
+        m_failures = 0;
+    else if (result == RangesResult::Failed && !m_inner->IsAborted())
+        ++m_failures;
+    return result;
+}
+
 void AutoSwitchDownload::OnHttpError(const String& message, int32_t statusCode) {
     LogErrorW(u"launcher http error:%d %s", statusCode, message);
     if (!m_autoSwitch)
