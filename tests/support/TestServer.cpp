@@ -119,9 +119,12 @@ void TestServer::clearRequests() {
     m_requests.clear();
 }
 
-bool TestServer::takeFault(const std::string& path, Fault& fault) {
-    auto it = m_faults.find(path);
+bool TestServer::takeFault(const httplib::Request& request, Fault& fault) {
+    auto it = m_faults.find(request.path);
     if (it == m_faults.end())
+        return false;
+    if (it->second.severalRangesOnly &&
+        request.get_header_value("Range").find(',') == std::string::npos)
         return false;
     fault = it->second;
     if (it->second.times > 0 && --it->second.times == 0)
@@ -149,12 +152,13 @@ void TestServer::answer(const httplib::Request& request, httplib::Response& resp
         std::lock_guard<std::mutex> guard(m_lock);
         m_requests.push_back(
             {request.path, queryOf(request.target), request.get_header_value("Range")});
-        faulty = takeFault(request.path, fault);
+        faulty = takeFault(request, fault);
         if (auto it = m_contents.find(request.path); it != m_contents.end())
             content = it->second;
         delay = m_delay;
     }
-    std::this_thread::sleep_for(delay);
+    if (delay.count() > 0)
+        std::this_thread::sleep_for(delay);
     if (faulty && fault.kind == Fault::Kind::Status) {
         response.status = fault.status;
         response.set_content("fault\n", "text/plain");
@@ -188,12 +192,18 @@ void TestServer::answer(const httplib::Request& request, httplib::Response& resp
         return;
     }
 
-    RangeResponse::Span span = RangeResponse::select(request, size);
+    std::vector<RangeResponse::Span> parts = RangeResponse::selectParts(request, size);
     if (faulty && fault.kind == Fault::Kind::IgnoreRange)
-        span = {200, 0, size};
-    if (faulty && fault.kind == Fault::Kind::ShiftRange && span.status == 206 &&
-        span.first + span.count < size)
-        span.first += 1;
+        parts = {{200, 0, size}};
+    if (faulty && fault.kind == Fault::Kind::FirstRangeOnly)
+        parts.resize(1);
+    if (faulty && fault.kind == Fault::Kind::ReverseParts)
+        std::reverse(parts.begin(), parts.end());
+    for (RangeResponse::Span& span : parts) {
+        if (faulty && fault.kind == Fault::Kind::ShiftRange && span.status == 206 &&
+            span.first + span.count < size)
+            span.first += 1;
+    }
     if (faulty && (fault.kind == Fault::Kind::Truncate || fault.kind == Fault::Kind::Stall)) {
         auto sent = std::make_shared<uint64_t>(0);
         bool stall = fault.kind == Fault::Kind::Stall;
@@ -210,5 +220,5 @@ void TestServer::answer(const httplib::Request& request, httplib::Response& resp
             return got;
         };
     }
-    RangeResponse::send(response, span, size, std::move(reader));
+    RangeResponse::sendParts(response, parts, size, std::move(reader));
 }

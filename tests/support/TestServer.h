@@ -13,7 +13,8 @@
 #include <vector>
 
 // An HTTP server for tests, in the test's own process, on 127.0.0.1 at a free port.
-// Serves a folder (and bytes set per path) with byte ranges like the patch server,
+// Serves a folder (and bytes set per path) with byte ranges like the patch server (several
+// ranges in one multipart answer),
 // ignoring query strings, counts requests, and can be told per path to misbehave.
 //
 //     TestServer server(dir.path());
@@ -26,20 +27,30 @@ class TestServer {
 public:
     struct Fault {
         enum class Kind {
-            Status,       // answer `status` with a short text body
-            Close,        // close the connection without answering
-            Truncate,     // send `afterBytes` bytes of the body, then close the connection
-            Stall,        // send `afterBytes` bytes of the body, then send nothing until
-                          // releaseStalls or the server's end, then close the connection
-            IgnoreRange,  // answer 200 with the whole file whatever Range asks for
-            ShiftRange,   // answer 206 with the range one byte after the one asked for
-            Redirect,     // answer 302 with `location` as the Location header
+            Status,          // answer `status` with a short text body
+            Close,           // close the connection without answering
+            Truncate,        // send `afterBytes` bytes of the body, then close the connection
+            Stall,           // send `afterBytes` bytes of the body, then send nothing until
+                             // releaseStalls or the server's end, then close the connection
+            IgnoreRange,     // answer 200 with the whole file whatever Range asks for
+            ShiftRange,      // answer 206 with each range one byte after the one asked for
+            FirstRangeOnly,  // answer a request for several ranges with its first alone
+            ReverseParts,    // send the parts of a multipart answer last first
+            Redirect,        // answer 302 with `location` as the Location header
         };
         Kind kind = Kind::Status;
         int status = 500;
         uint64_t afterBytes = 0;
         int times = -1;  // the requests it applies to before it is gone; -1 for all
         std::string location;
+        // Applies only to requests for several ranges; others pass untouched.
+        bool severalRangesOnly = false;
+
+        Fault onSeveralRanges() const {
+            Fault f = *this;
+            f.severalRangesOnly = true;
+            return f;
+        }
 
         static Fault answer(int status, int times = -1) { return {Kind::Status, status, 0, times, {}}; }
         static Fault close(int times = -1) { return {Kind::Close, 0, 0, times, {}}; }
@@ -54,6 +65,10 @@ public:
         static Fault redirect(std::string location, int times = -1) {
             return {Kind::Redirect, 302, 0, times, std::move(location)};
         }
+        static Fault firstRangeOnly(int times = -1) {
+            return {Kind::FirstRangeOnly, 0, 0, times, {}};
+        }
+        static Fault reverseParts(int times = -1) { return {Kind::ReverseParts, 0, 0, times, {}}; }
     };
 
     // One request as it arrived.
@@ -89,7 +104,7 @@ public:
 
 private:
     void answer(const httplib::Request& request, httplib::Response& response);
-    bool takeFault(const std::string& path, Fault& fault);
+    bool takeFault(const httplib::Request& request, Fault& fault);
     // Holds a stalled answer until releaseStalls or the server's end.
     void waitWhileStalled();
 
