@@ -47,7 +47,7 @@ void MainLogic::Shutdown() {
 LauncherSnapshot MainLogic::GetSnapshot() {
     LauncherSnapshot s;
     {
-        std::lock_guard<std::mutex> guard(m_lock);
+        MutexLock guard(m_lock);
         s.state = m_state;
         s.progress = m_progress;
         s.statusText = m_statusText;
@@ -65,13 +65,13 @@ LauncherSnapshot MainLogic::GetSnapshot() {
 }
 
 PendingStart MainLogic::pendingStart() {
-    std::lock_guard<std::mutex> guard(m_pendingLock);
+    MutexLock guard(m_pendingLock);
     return m_pending;
 }
 
 void MainLogic::SetPendingStart(PendingStart start) {
     {
-        std::lock_guard<std::mutex> guard(m_pendingLock);
+        MutexLock guard(m_pendingLock);
         m_pending = std::move(start);
     }
     if (m_frontEnd)
@@ -80,7 +80,7 @@ void MainLogic::SetPendingStart(PendingStart start) {
 
 void MainLogic::SetError(const String& text) {
     {
-        std::lock_guard<std::mutex> guard(m_lock);
+        MutexLock guard(m_lock);
         m_state = kFailed;
         m_progress = 0;
         m_statusText = text;
@@ -91,12 +91,12 @@ void MainLogic::SetError(const String& text) {
 }
 
 void MainLogic::SetState(int32_t state) {
-    std::lock_guard<std::mutex> guard(m_lock);
+    MutexLock guard(m_lock);
     m_state = state;
 }
 
 void MainLogic::SetProgress(int32_t progress, const String& text, bool showSpeed) {
-    std::lock_guard<std::mutex> guard(m_lock);
+    MutexLock guard(m_lock);
     m_progress = progress;
     m_statusText = text;
     m_showSpeed = showSpeed;
