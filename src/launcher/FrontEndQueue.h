@@ -1,11 +1,11 @@
 #pragma once
 
 #include <chrono>
-#include <condition_variable>
 #include <deque>
-#include <mutex>
 #include <optional>
 
+#include "kernel/CondVar.h"
+#include "kernel/Mutex.h"
 #include "launcher/FrontEnd.h"
 
 // A FrontEnd that queues everything for a loop on the front end's thread to take.
@@ -21,12 +21,12 @@ public:
     void post(uint32_t message, int64_t wParam, int64_t lParam) override;
     void postClose() override;
     // The next item, waiting at most timeout; nothing when none arrived.
-    std::optional<Item> take(std::chrono::milliseconds timeout);
+    std::optional<Item> take(std::chrono::milliseconds timeout) EXCLUDES(m_mutex);
 
 private:
-    void push(const Item& item);
+    void push(const Item& item) EXCLUDES(m_mutex);
 
-    std::mutex m_mutex;
-    std::condition_variable m_ready;
-    std::deque<Item> m_items;
+    Mutex m_mutex;
+    CondVar m_ready;
+    std::deque<Item> m_items GUARDED_BY(m_mutex);
 };

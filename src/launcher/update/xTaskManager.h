@@ -3,11 +3,11 @@
 #include <array>
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <memory>
-#include <mutex>
 #include <vector>
 
+#include "kernel/CondVar.h"
+#include "kernel/Mutex.h"
 #include "kernel/ThreadPool.h"
 #include "launcher/update/LinkProfile.h"
 #include "net/AutoSwitchDownload.h"
@@ -115,8 +115,8 @@ private:
     void entryDone();
     void reportDownloadProgress();
     void reportRepairProgress();
-    void waitForWriter();
-    void writerProgressed();
+    void waitForWriter() EXCLUDES(m_pauseMutex);
+    void writerProgressed() EXCLUDES(m_pauseMutex);
     // After a write into updater's pack (write thread): checkpoints every pack that is due.
     void checkpointDue(xPackUpdater* updater);
 
@@ -133,8 +133,10 @@ private:
     std::atomic<bool> m_finished{false};
     std::atomic<bool> m_allQueued{false};
     std::atomic<bool> m_stopping{false};
-    std::mutex m_pauseMutex;
-    std::condition_variable m_pauseWake;
+    // Guards no field (the amounts are atomic): taken around a waiter's test and before each
+    // wake-up, so that a wake-up never falls between the test and the wait.
+    Mutex m_pauseMutex;
+    CondVar m_pauseWake;
     // Packs written since their last checkpoint, with the time of the first such write.
     // Write thread only (and Reset while idle).
     std::vector<std::pair<xPackUpdater*, std::chrono::steady_clock::time_point>> m_uncommitted;
