@@ -1,7 +1,8 @@
-// The player's launcher. Without a display (or with VELKA2_UI=console) the console front
-// end drives the run; the window is chosen where a display is available once it exists.
+// The player's launcher: the window where a display is available, the console front end
+// without one, with VELKA2_UI=console, or when the window cannot start.
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "app/BuiltInKey.h"
@@ -9,8 +10,12 @@
 #include "console/ConsoleFrontEnd.h"
 #include "kernel/BuildVersion.h"
 #include "kernel/String.h"
+#include "launcher/EntryTypeChannel.h"
 #include "launcher/LauncherApp.h"
+#include "launcher/Paths.h"
 #include "platform/System.h"
+#include "ui/WindowFrontEnd.h"
+#include "ui/WindowProbe.h"
 
 namespace {
 
@@ -18,10 +23,13 @@ void printUsage(std::FILE* to) {
     std::fputs(
         "Usage: Launcher [restart|debug] [--brenna VALUE] [--zone ID]\n"
         "       Launcher --check [--repair] [--brenna VALUE]\n"
+        "       Launcher --entrytype N\n"
         "Keeps the game up to date and starts it.\n"
         "  restart          continue after a self-update (the launcher passes it itself)\n"
         "  debug            do not replace the launcher's own files\n"
         "  --brenna VALUE   a channel value handed on to the game\n"
+        "  --entrytype N    tell the launcher running from this folder the network entry\n"
+        "                   (0 to 3), then exit\n"
         "  --check          check the run-time libraries, the DirectX files, the patch servers\n"
         "                   and every entry of the local packs; when packs are damaged, ask\n"
         "                   (on a terminal) whether to repair them now: the update fetches\n"
@@ -33,7 +41,8 @@ void printUsage(std::FILE* to) {
         "Exit status: 0 when the game was started or no check failed, 1 when the run or a\n"
         "check failed (and no repair ran, or the repair failed), 2 for a usage error.\n"
         "Environment: VELKA2_UI=console forces the console front end;\n"
-        "VELKA2_SERVERLIST_SOURCES=\"base0,dir0;base1,dir1\" replaces the server-list sources.\n",
+        "VELKA2_SERVERLIST_SOURCES=\"base0,dir0;base1,dir1\" replaces the server-list sources;\n"
+        "VELKA2_NEWS_URL replaces the news page of the window.\n",
         to);
 }
 
@@ -50,6 +59,18 @@ int main(int argc, char** argv) {
             std::puts(versionText("Launcher", __DATE__, __TIME__).c_str());
             return 0;
         }
+    }
+    if (argc == 3 && std::strcmp(argv[1], "--entrytype") == 0) {
+        int64_t code = 0;
+        if (!EntryTypeChannel::ParseCode(argv[2], &code)) {
+            std::fprintf(stderr, "Launcher: --entrytype needs a number, not \"%s\"\n", argv[2]);
+            return 2;
+        }
+        if (EntryTypeChannel::Send(ExeDir(), code))
+            return 0;
+        std::fprintf(stderr, "Launcher: no launcher is running from %s\n",
+                     ExeDir().toUtf8().c_str());
+        return 1;
     }
     bool check = false, repair = false;
     for (int i = 1; i < argc; ++i) {
@@ -68,17 +89,20 @@ int main(int argc, char** argv) {
         return 2;
     }
 
-    // The window front end is not part of this build: every run uses the console. The choice
-    // travels to a restarted launcher through the environment.
-    platform::system().setEnvironment("VELKA2_UI", "console");
     ConsoleFrontEnd console(stdout, stderr, stdin, platform::system().stdinIsTerminal(),
                             platform::system().stdoutIsTerminal());
     LauncherApp app;
     app.publisherKey = builtInPublisherKey();
+    // The window is probed before any thread starts. A console choice travels to a
+    // restarted launcher through the environment.
+    std::string unavailable;
+    if (check || !WindowProbe::Available(&unavailable))
+        platform::system().setEnvironment("VELKA2_UI", "console");
     if (check) {
         ConsoleCheckFrontEnd checker(console, stdout, platform::system().stdoutIsTerminal(),
                                      repair);
         return app.Run(args, checker);
     }
-    return app.Run(args, console);
+    WindowFrontEnd window(argc, argv, console, unavailable);
+    return app.Run(args, window);
 }

@@ -2,6 +2,8 @@
 
 #include <chrono>
 #include <deque>
+#include <functional>
+#include <mutex>
 #include <optional>
 
 #include "kernel/CondVar.h"
@@ -22,6 +24,10 @@ public:
     void postClose() override;
     // The next item, waiting at most timeout; nothing when none arrived.
     std::optional<Item> take(std::chrono::milliseconds timeout) EXCLUDES(m_mutex);
+    // Called after each push, on the pushing thread, outside the queue's lock, so that an
+    // event-driven front end can schedule a take on its own thread. Empty to stop; after
+    // setWakeUp returns, the earlier function is no longer running or called.
+    void setWakeUp(std::function<void()> wakeUp);
 
 private:
     void push(const Item& item) EXCLUDES(m_mutex);
@@ -29,4 +35,6 @@ private:
     Mutex m_mutex;
     CondVar m_ready;
     std::deque<Item> m_items GUARDED_BY(m_mutex);
+    std::mutex m_wakeUpMutex;  // held while the wake-up runs
+    std::function<void()> m_wakeUp;
 };
