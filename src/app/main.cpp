@@ -1,7 +1,8 @@
-// The player's launcher. Without a display (or with VELKA2_UI=console) the console front
-// end drives the run; the window is chosen where a display is available once it exists.
+// The player's launcher: the window where a display is available, the console front end
+// without one, with VELKA2_UI=console, or when the window cannot start.
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "console/ConsoleCheckFrontEnd.h"
@@ -10,6 +11,8 @@
 #include "kernel/String.h"
 #include "launcher/LauncherApp.h"
 #include "platform/System.h"
+#include "ui/WindowFrontEnd.h"
+#include "ui/WindowProbe.h"
 
 namespace {
 
@@ -67,16 +70,19 @@ int main(int argc, char** argv) {
         return 2;
     }
 
-    // The window front end is not part of this build: every run uses the console. The choice
-    // travels to a restarted launcher through the environment.
-    platform::system().setEnvironment("VELKA2_UI", "console");
     ConsoleFrontEnd console(stdout, stderr, stdin, platform::system().stdinIsTerminal(),
                             platform::system().stdoutIsTerminal());
     LauncherApp app;
+    // The window is probed before any thread starts. A console choice travels to a
+    // restarted launcher through the environment.
+    std::string unavailable = check ? "--check" : "";
+    if (check || !WindowProbe::Available(&unavailable))
+        platform::system().setEnvironment("VELKA2_UI", "console");
     if (check) {
         ConsoleCheckFrontEnd checker(console, stdout, platform::system().stdoutIsTerminal(),
                                      repair);
         return app.Run(args, checker);
     }
-    return app.Run(args, console);
+    WindowFrontEnd window(argc, argv, console, unavailable);
+    return app.Run(args, window);
 }

@@ -14,6 +14,14 @@ void FrontEndQueue::push(const Item& item) {
         m_items.push_back(item);
     }
     m_ready.notify_one();
+    std::lock_guard<std::mutex> guard(m_wakeUpMutex);
+    if (m_wakeUp)
+        m_wakeUp();
+}
+
+void FrontEndQueue::setWakeUp(std::function<void()> wakeUp) {
+    std::lock_guard<std::mutex> guard(m_wakeUpMutex);
+    m_wakeUp = std::move(wakeUp);
 }
 
 std::optional<FrontEndQueue::Item> FrontEndQueue::take(std::chrono::milliseconds timeout) {

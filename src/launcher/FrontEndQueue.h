@@ -3,6 +3,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <optional>
 
@@ -22,6 +23,10 @@ public:
     void postClose() override;
     // The next item, waiting at most timeout; nothing when none arrived.
     std::optional<Item> take(std::chrono::milliseconds timeout);
+    // Called after each push, on the pushing thread, outside the queue's lock, so that an
+    // event-driven front end can schedule a take on its own thread. Empty to stop; after
+    // setWakeUp returns, the earlier function is no longer running or called.
+    void setWakeUp(std::function<void()> wakeUp);
 
 private:
     void push(const Item& item);
@@ -29,4 +34,6 @@ private:
     std::mutex m_mutex;
     std::condition_variable m_ready;
     std::deque<Item> m_items;
+    std::mutex m_wakeUpMutex;  // held while the wake-up runs
+    std::function<void()> m_wakeUp;
 };
