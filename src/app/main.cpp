@@ -9,7 +9,9 @@
 #include "console/ConsoleFrontEnd.h"
 #include "kernel/BuildVersion.h"
 #include "kernel/String.h"
+#include "launcher/EntryTypeChannel.h"
 #include "launcher/LauncherApp.h"
+#include "launcher/Paths.h"
 #include "platform/System.h"
 #include "ui/WindowFrontEnd.h"
 #include "ui/WindowProbe.h"
@@ -20,10 +22,13 @@ void printUsage(std::FILE* to) {
     std::fputs(
         "Usage: Launcher [restart|debug] [--brenna VALUE] [--zone ID]\n"
         "       Launcher --check [--repair] [--brenna VALUE]\n"
+        "       Launcher --entrytype N\n"
         "Keeps the game up to date and starts it.\n"
         "  restart          continue after a self-update (the launcher passes it itself)\n"
         "  debug            do not replace the launcher's own files\n"
         "  --brenna VALUE   a channel value handed on to the game\n"
+        "  --entrytype N    tell the launcher running from this folder the network entry\n"
+        "                   (0 to 3), then exit\n"
         "  --check          check the run-time libraries, the DirectX files, the patch servers\n"
         "                   and every entry of the local packs; when packs are damaged, ask\n"
         "                   (on a terminal) whether to repair them now: the update fetches\n"
@@ -35,7 +40,8 @@ void printUsage(std::FILE* to) {
         "Exit status: 0 when the game was started or no check failed, 1 when the run or a\n"
         "check failed (and no repair ran, or the repair failed), 2 for a usage error.\n"
         "Environment: VELKA2_UI=console forces the console front end;\n"
-        "VELKA2_SERVERLIST_SOURCES=\"base0,dir0;base1,dir1\" replaces the server-list sources.\n",
+        "VELKA2_SERVERLIST_SOURCES=\"base0,dir0;base1,dir1\" replaces the server-list sources;\n"
+        "VELKA2_NEWS_URL replaces the news page of the window.\n",
         to);
 }
 
@@ -52,6 +58,17 @@ int main(int argc, char** argv) {
             std::puts(versionText("Launcher", __DATE__, __TIME__).c_str());
             return 0;
         }
+    }
+    if (argc == 3 && std::strcmp(argv[1], "--entrytype") == 0) {
+        int64_t code = 0;
+        if (!EntryTypeChannel::ParseCode(argv[2], &code)) {
+            std::fprintf(stderr, "Launcher: --entrytype needs a number, not \"%s\"\n", argv[2]);
+            return 2;
+        }
+        if (EntryTypeChannel::Send(ExeDir(), code))
+            return 0;
+        std::fprintf(stderr, "Launcher: no launcher is running from %s\n", ExeDir().toUtf8().c_str());
+        return 1;
     }
     bool check = false, repair = false;
     for (int i = 1; i < argc; ++i) {
@@ -75,7 +92,7 @@ int main(int argc, char** argv) {
     LauncherApp app;
     // The window is probed before any thread starts. A console choice travels to a
     // restarted launcher through the environment.
-    std::string unavailable = check ? "--check" : "";
+    std::string unavailable;
     if (check || !WindowProbe::Available(&unavailable))
         platform::system().setEnvironment("VELKA2_UI", "console");
     if (check) {

@@ -10,6 +10,30 @@
 #include "ui/QtText.h"
 #include "ui/toolkit/SkinArchive.h"
 
+namespace {
+
+// Logs the first paint of the main window once, for the start-up benchmark and for
+// players' logs ("window painted"), then steps aside.
+class FirstPaintLog : public QObject {
+public:
+    explicit FirstPaintLog(QWidget* window) : m_window(window) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint && watched->isWidgetType() &&
+            static_cast<QWidget*>(watched)->window() == m_window) {
+            LogInfoA("main window painted");
+            qApp->removeEventFilter(this);
+        }
+        return false;
+    }
+
+private:
+    QWidget* m_window;
+};
+
+}  // namespace
+
 WindowFrontEnd::WindowFrontEnd(int& argc, char** argv, FrontEndLoop& fallback,
                                std::string unavailable)
     : m_argc(argc), m_argv(argv), m_fallback(fallback), m_unavailable(std::move(unavailable)) {}
@@ -54,9 +78,12 @@ FrontEndLoop::Result WindowFrontEnd::Run(LauncherControl& launcher, FrontEndQueu
         delete main.data();
         return m_fallback.Run(launcher, queue);
     }
+    FirstPaintLog firstPaint(main);
+    app.installEventFilter(&firstPaint);
     main->ShowWindow();
     main->CenterWindow();
     QApplication::exec();
+    app.removeEventFilter(&firstPaint);
 
     // Nothing reaches the application once it is gone; the workers may still post.
     queue.setWakeUp(nullptr);

@@ -32,9 +32,10 @@ struct Result {
     std::string err;
 };
 
-// Runs a program to its end with the given extra environment, capturing its output.
-Result runProgram(const std::vector<std::string>& argv, const std::vector<std::string>& env,
-                  const std::string& outDir) {
+// Starts a program with the given extra environment, its output going to files in outDir;
+// its pid, or -1.
+pid_t startProgram(const std::vector<std::string>& argv, const std::vector<std::string>& env,
+                   const std::string& outDir) {
     std::vector<std::string> envs;
     for (char** e = environ; *e; ++e) envs.emplace_back(*e);
     for (const auto& e : env) envs.push_back(e);
@@ -49,17 +50,39 @@ Result runProgram(const std::vector<std::string>& argv, const std::vector<std::s
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    pid_t pid = 0;
-    Result r;
+    pid_t pid = -1;
     if (posix_spawn(&pid, args[0], &actions, nullptr, args.data(), envp.data()) != 0)
-        return r;
+        pid = -1;
     posix_spawn_file_actions_destroy(&actions);
+    return pid;
+}
+
+// Waits for a program started by startProgram; after `limit` it is killed.
+Result finishProgram(pid_t pid, const std::string& outDir,
+                     std::chrono::seconds limit = std::chrono::seconds(120)) {
+    Result r;
+    if (pid < 0)
+        return r;
+    auto deadline = std::chrono::steady_clock::now() + limit;
     int status = 0;
-    ::waitpid(pid, &status, 0);
+    while (::waitpid(pid, &status, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, &status, 0);
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
     r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    r.out = readFile(out);
-    r.err = readFile(err);
+    r.out = readFile(outDir + "/stdout.txt");
+    r.err = readFile(outDir + "/stderr.txt");
     return r;
+}
+
+// Runs a program to its end with the given extra environment, capturing its output.
+Result runProgram(const std::vector<std::string>& argv, const std::vector<std::string>& env,
+                  const std::string& outDir) {
+    return finishProgram(startProgram(argv, env, outDir), outDir);
 }
 
 bool waitForFile(const std::string& path, std::chrono::seconds limit) {
@@ -260,6 +283,154 @@ TEST_F(LauncherProcessTest, GameThatCannotStartEndsWithExitOne) {
                          ": No such file or directory)"),
               std::string::npos)
         << r.err;
+}
+
+bool onPath(const std::string& program) {
+    return std::system(("command -v " + program + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+// The output of a shell command line, or empty when it failed.
+std::string commandOutput(const std::string& line) {
+    std::string out;
+    if (FILE* p = ::popen(line.c_str(), "r")) {
+        char buffer[256];
+        while (size_t n = std::fread(buffer, 1, sizeof buffer, p)) out.append(buffer, n);
+        if (::pclose(p) != 0)
+            out.clear();
+    }
+    return out;
+}
+
+// An X server of its own for one test, on the first free display number.
+class VirtualDisplay {
+public:
+    VirtualDisplay() {
+        int fds[2];
+        if (::pipe(fds) != 0)
+            return;
+        std::string fd = std::to_string(fds[1]);
+        const char* argv[] = {"Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1920x1080x24",
+                              "-nolisten", "tcp", nullptr};
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+        if (posix_spawnp(&m_pid, "Xvfb", &actions, nullptr, const_cast<char**>(argv), environ) != 0)
+            m_pid = -1;
+        posix_spawn_file_actions_destroy(&actions);
+        ::close(fds[1]);
+        char number[16] = {};
+        if (m_pid > 0 && ::read(fds[0], number, sizeof number - 1) > 0)
+            m_name = ":" + std::string(number, std::strcspn(number, "\n"));
+        ::close(fds[0]);
+    }
+    ~VirtualDisplay() {
+        if (m_pid > 0) {
+            ::kill(m_pid, SIGTERM);
+            ::waitpid(m_pid, nullptr, 0);
+        }
+    }
+    const std::string& name() const { return m_name; }
+    // Runs an X client command line against this display.
+    std::string run(const std::string& line) const {
+        return commandOutput("DISPLAY=" + m_name + " " + line);
+    }
+
+private:
+    pid_t m_pid = -1;
+    std::string m_name;
+};
+
+bool waitForLogLine(const std::string& logDir, const std::string& text, std::chrono::seconds limit) {
+    auto deadline = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (fs::exists(logDir)) {
+            for (const auto& entry : fs::directory_iterator(logDir)) {
+                if (readFile(entry.path().string()).find(text) != std::string::npos)
+                    return true;
+            }
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return false;
+}
+
+TEST_F(LauncherProcessTest, EntryTypeWithoutARunningLauncherExitsOne) {
+    Result r = runProgram({fx.installPath("Launcher"), "--entrytype", "2"}, {}, fx.root().path());
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("no launcher is running from"), std::string::npos) << r.err;
+    r = runProgram({fx.installPath("Launcher"), "--entrytype", "two"}, {}, fx.root().path());
+    EXPECT_EQ(r.status, 2);
+}
+
+// The real program with a display: the window opens, the list arrives, the zone page and
+// the settings dialog are shown, and a real Return key starts the update and the game.
+TEST_F(LauncherProcessTest, WindowUnderXvfbStartsTheGameOnReturn) {
+    if (!onPath("Xvfb") || !onPath("xdotool") || !onPath("import"))
+        GTEST_SKIP() << "Xvfb, xdotool or import missing";
+    VirtualDisplay display;
+    ASSERT_FALSE(display.name().empty()) << "Xvfb did not start";
+    std::ofstream(fx.patchPath("news.html"))
+        << "<html><body style='background:#141822;color:#E6EAF0;font-family:sans-serif'>"
+           "<h1>Velka2</h1><p>Patch notes of the test server.</p></body></html>";
+    std::string shots = VELKA2_SCREENSHOT_DIR;
+    fs::create_directories(shots);
+
+    std::string sources = "VELKA2_SERVERLIST_SOURCES=" + address + ",srv;" + address + ",srv";
+    pid_t launcher = startProgram(
+        {fx.installPath("Launcher")},
+        {sources, "DISPLAY=" + display.name(), "VELKA2_NEWS_URL=http://" + address + "/news.html",
+         "QTWEBENGINE_CHROMIUM_FLAGS=--no-sandbox", "QT_QPA_PLATFORM=xcb"},
+        fx.root().path());
+    ASSERT_GT(launcher, 0);
+    std::string window = display.run("xdotool search --sync --name '^Velka2$' | head -1");
+    window = window.substr(0, window.find('\n'));
+    ASSERT_FALSE(window.empty()) << finishProgram(launcher, fx.root().path(), std::chrono::seconds(1)).err;
+    ASSERT_TRUE(waitForLogLine(fx.installPath("log"), "OnFSListDown", std::chrono::seconds(30)));
+
+    // Another launcher of the same installation tells this one the network entry.
+    Result entry =
+        runProgram({fx.installPath("Launcher"), "--entrytype", "2"}, {}, fx.installPath("log"));
+    EXPECT_EQ(entry.status, 0) << entry.err;
+
+    std::string geometry = display.run("xdotool getwindowgeometry --shell " + window);
+    auto value = [&](const std::string& key) {
+        size_t at = geometry.find(key + "=");
+        return at == std::string::npos ? 0 : std::atoi(geometry.c_str() + at + key.size() + 1);
+    };
+    int x = value("X"), y = value("Y"), w = value("WIDTH"), h = value("HEIGHT");
+    ASSERT_EQ(w, 1780);
+    ASSERT_EQ(h, 904);
+    std::string crop = " -crop " + std::to_string(w) + "x" + std::to_string(h) + "+" +
+                       std::to_string(x) + "+" + std::to_string(y) + " +repage ";
+    auto click = [&](int cx, int cy) {
+        display.run("xdotool mousemove --sync " + std::to_string(x + cx) + " " +
+                    std::to_string(y + cy) + " click 1");
+        std::this_thread::sleep_for(std::chrono::milliseconds(700));
+    };
+    auto shoot = [&](const std::string& name) {
+        display.run("import -window root" + crop + shots + "/" + name);
+        EXPECT_TRUE(fs::exists(shots + "/" + name)) << name;
+    };
+    std::this_thread::sleep_for(std::chrono::seconds(2));  // the news page paints
+    shoot("main-window.png");
+    click(1250 + 338 + 60, 65 + 28 + 64 + 20);  // ChangeZoneBtn
+    shoot("zone-page.png");
+    click(500 + 410 + 60, 65 + 40 + 450 + 20);  // SelectZoneCancelBtn
+    click(1250 + 32 + 102, 65 + 28 + 500 + 22);  // GameSettingBtn
+    shoot("settings-dialog.png");
+    display.run("xdotool key --clearmodifiers Escape");
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+
+    display.run("xdotool windowfocus --sync " + window + " key --clearmodifiers Return");
+    Result r = finishProgram(launcher, fx.root().path(), std::chrono::seconds(60));
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    ASSERT_TRUE(waitForFile(started(), std::chrono::seconds(10)));
+    EXPECT_EQ(readFile(started()), kToken + "|");
+    EXPECT_EQ(PatchFixture::ReadPack(fx.installPath("data/a.pak")),
+              PatchFixture::ReadPack(fx.patchPath("zone1/data/a.pak")));
+    std::string ini = readFile(fx.installPath("config.ini"));
+    EXPECT_NE(ini.find("entrytype=1"), std::string::npos) << ini;
+    EXPECT_NE(ini.find("entrytypesave=1"), std::string::npos) << ini;
 }
 
 }  // namespace
