@@ -197,6 +197,10 @@ void CMainWnd::CloseAll() {
     Close(2);
 }
 
+SettingDialog* CMainWnd::settingDialog() const {
+    return m_settingDialog;
+}
+
 bool CMainWnd::CanClose() {
     if (m_settingDialog)
         m_settingDialog->Close(0);

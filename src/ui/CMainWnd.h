@@ -43,7 +43,7 @@ public:
     void NewWindow(dui::CWebBrowserUI* browser, const QUrl& url, bool* cancel) override;
 
     int32_t selectedZoneId() const { return m_selectedZoneId; }
-    SettingDialog* settingDialog() const { return m_settingDialog; }
+    SettingDialog* settingDialog() const;
 
 protected:
     void InitWindow() override;

@@ -23,7 +23,11 @@ CControlUI* CControlUI::GetInterface(const QString& name) {
 
 void CControlUI::SetManager(WindowImplBase* manager) {
     m_manager = manager;
-    for (CControlUI* child : findChildren<CControlUI*>()) child->m_manager = manager;
+    // The controls carry no meta-object of their own: findChildren would match any widget.
+    for (QWidget* child : findChildren<QWidget*>()) {
+        if (auto* control = dynamic_cast<CControlUI*>(child))
+            control->m_manager = manager;
+    }
 }
 
 void CControlUI::SetBkImage(const QString& image) {

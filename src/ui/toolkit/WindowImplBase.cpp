@@ -156,7 +156,12 @@ int WindowImplBase::ShowModal() {
 CControlUI* WindowImplBase::FindControl(const QString& name) const {
     if (!m_root || name.isEmpty())
         return nullptr;
-    return m_root->findChild<CControlUI*>(name);
+    // Depth-first in layout order, so the first control of a name wins.
+    for (QWidget* widget : m_root->findChildren<QWidget*>(name)) {
+        if (auto* control = dynamic_cast<CControlUI*>(widget))
+            return control;
+    }
+    return nullptr;
 }
 
 void WindowImplBase::ReportMissing(const QString& name) {
@@ -171,8 +176,9 @@ QList<COptionUI*> WindowImplBase::OptionGroup(const QString& group) const {
     QList<COptionUI*> options;
     if (!m_root)
         return options;
-    for (COptionUI* option : m_root->findChildren<COptionUI*>()) {
-        if (option->GetGroup() == group)
+    for (QWidget* widget : m_root->findChildren<QWidget*>()) {
+        auto* option = dynamic_cast<COptionUI*>(widget);
+        if (option && option->GetGroup() == group)
             options.append(option);
     }
     return options;
