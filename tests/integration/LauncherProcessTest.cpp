@@ -9,6 +9,9 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <thread>
@@ -379,7 +382,9 @@ TEST_F(LauncherProcessTest, WindowUnderXvfbStartsTheGameOnReturn) {
     pid_t launcher = startProgram(
         {fx.installPath("Launcher")},
         {sources, "DISPLAY=" + display.name(), "VELKA2_NEWS_URL=http://" + address + "/news.html",
-         "QTWEBENGINE_CHROMIUM_FLAGS=--no-sandbox", "QT_QPA_PLATFORM=xcb"},
+         "QTWEBENGINE_CHROMIUM_FLAGS=--no-sandbox --disable-gpu", "QT_QPA_PLATFORM=xcb",
+         // The browser engine's own allocations trip these checks in sanitizer builds.
+         "ASAN_OPTIONS=detect_leaks=0:new_delete_type_mismatch=0:alloc_dealloc_mismatch=0"},
         fx.root().path());
     ASSERT_GT(launcher, 0);
     std::string window = display.run("xdotool search --sync --name '^Velka2$' | head -1");

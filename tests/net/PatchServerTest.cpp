@@ -179,6 +179,23 @@ TEST_F(PatchServerTest, ServesRangesOfFiles) {
     }
 }
 
+TEST_F(PatchServerTest, ServesWebPagesAsPagesAndEverythingElseAsBytes) {
+    root.write("news/index.html", "<p>news</p>");
+    auto server = start();
+    char* type = nullptr;
+    struct Case {
+        const char* path;
+        const char* type;
+    } cases[] = {{"/news/index.html", "text/html; charset=utf-8"},
+                 {"/game/a.pak", "application/octet-stream"},
+                 {"/game/sub%20dir/b%231.txt", "application/octet-stream"}};
+    for (const Case& c : cases) {
+        get(curl, url(c.path));
+        curl_easy_getinfo(curl, CURLINFO_CONTENT_TYPE, &type);
+        EXPECT_STREQ(type, c.type) << c.path;
+    }
+}
+
 TEST_F(PatchServerTest, KeepsTheConnectionAcrossRequests) {
     auto server = start();
     long connections = 0;

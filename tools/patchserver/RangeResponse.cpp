@@ -73,8 +73,23 @@ RangeResponse::Span RangeResponse::select(const httplib::Request& request, uint6
     return {206, first, last - first + 1};
 }
 
+const char* RangeResponse::contentTypeFor(const std::string& path) {
+    static const std::pair<const char*, const char*> kTypes[] = {
+        {".html", "text/html; charset=utf-8"}, {".htm", "text/html; charset=utf-8"},
+        {".css", "text/css"},   {".js", "text/javascript"},
+        {".png", "image/png"},  {".jpg", "image/jpeg"},
+        {".gif", "image/gif"},  {".svg", "image/svg+xml"},
+    };
+    for (const auto& [ending, type] : kTypes) {
+        std::string_view e(ending);
+        if (path.size() >= e.size() && path.compare(path.size() - e.size(), e.size(), e) == 0)
+            return type;
+    }
+    return "application/octet-stream";
+}
+
 void RangeResponse::send(httplib::Response& response, const Span& span, uint64_t size,
-                         Reader reader) {
+                         Reader reader, const char* contentType) {
     response.status = span.status;
     response.set_header("Accept-Ranges", "bytes");
     if (span.status == 416) {
@@ -87,13 +102,13 @@ void RangeResponse::send(httplib::Response& response, const Span& span, uint64_t
                                                  std::to_string(size));
     }
     if (span.count == 0) {
-        response.set_content(std::string(), "application/octet-stream");
+        response.set_content(std::string(), contentType);
         return;
     }
     auto piece = std::make_shared<std::vector<char>>(kPieceSize);
     uint64_t first = span.first;
     response.set_content_provider(
-        span.count, "application/octet-stream",
+        span.count, contentType,
         [piece, first, reader](size_t offset, size_t length, httplib::DataSink& sink) {
             size_t want = std::min(length, piece->size());
             size_t got = reader(first + offset, piece->data(), want);
@@ -119,6 +134,6 @@ bool RangeResponse::sendFile(const httplib::Request& request, httplib::Response&
     Reader reader = openFile(path, size);
     if (!reader)
         return false;
-    send(response, select(request, size), size, std::move(reader));
+    send(response, select(request, size), size, std::move(reader), contentTypeFor(path));
     return true;
 }

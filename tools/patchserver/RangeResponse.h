@@ -33,7 +33,11 @@ public:
     static Span select(const httplib::Request& request, uint64_t size);
     // Sets status, Content-Range and the streaming body of span; 416 gets
     // "Content-Range: bytes */size" and no body.
-    static void send(httplib::Response& response, const Span& span, uint64_t size, Reader reader);
+    static void send(httplib::Response& response, const Span& span, uint64_t size, Reader reader,
+                     const char* contentType = "application/octet-stream");
+    // The content type for a file name: web pages and their images for the launcher's news
+    // page, everything else (packs, lists) as plain bytes.
+    static const char* contentTypeFor(const std::string& path);
     // A reader of the file at path, open until the last copy of the reader is gone, and
     // the file's size; an empty reader when the file cannot be opened.
     static Reader openFile(const std::string& path, uint64_t& size);

@@ -153,9 +153,10 @@ int main(int argc, char** argv) {
     draw("main_bg.png", 1780, 904, mainBackground);
     draw("panel_bg.png", 490, 620, panel(10));
     draw("zonelist_bg.png", 780, 540, panel(12));
-    draw("setting_bg.png", 388, 203, panel(10));
-    draw("check_bg.png", 641, 378, panel(10));
-    draw("msgbox_bg.png", 360, 180, panel(10));
+    // Window backgrounds are square: a window without a compositor has no see-through corners.
+    draw("setting_bg.png", 388, 203, panel(0));
+    draw("check_bg.png", 641, 378, panel(0));
+    draw("msgbox_bg.png", 360, 180, panel(0));
 
     QColor none;
     draw("start_normal.png", 320, 96, button(kAccentLight, kAccentDark, none, 10));

@@ -65,6 +65,12 @@ QRect CScrollBarUI::thumbRect() const {
     return QRect(0, y, width(), thumb);
 }
 
+void CScrollBarUI::PaintBkImage(QPainter& painter) {
+    // Nothing to scroll: no bar at all.
+    if (m_range > 0)
+        CControlUI::PaintBkImage(painter);
+}
+
 void CScrollBarUI::PaintStatusImage(QPainter& painter) {
     if (m_showButton1)
         DrawImage(painter, m_upImage, QRect(0, 0, width(), width()));

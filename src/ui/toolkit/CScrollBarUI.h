@@ -28,6 +28,7 @@ public:
     void SetOnScroll(std::function<void(int)> onScroll) { m_onScroll = std::move(onScroll); }
 
 protected:
+    void PaintBkImage(QPainter& painter) override;
     void PaintStatusImage(QPainter& painter) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
