@@ -162,6 +162,20 @@ void CMainWnd::OpenSettings() {
     dialog->ShowModal();
 }
 
+bool CMainWnd::HandleFrontEndItem(const FrontEndQueue::Item& item) {
+    if (item.close) {
+        CloseAll();
+        return true;
+    }
+    if (item.message == FrontEnd::kServerListDone)
+        OnServerListDone(item.wParam, item.lParam);
+    else if (item.message == FrontEnd::kZoneStateReady)
+        OnZoneStateDone();
+    else if (item.message == FrontEnd::kNetworkEntry)
+        OnNetworkEntry(item.wParam);
+    return false;
+}
+
 void CMainWnd::OnServerListDone(int64_t succeeded, int64_t source) {
     if (succeeded == 1) {
         SetActionButtons(true);

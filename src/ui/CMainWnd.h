@@ -2,6 +2,7 @@
 
 #include <QPointer>
 
+#include "launcher/FrontEndQueue.h"
 #include "launcher/update/ZoneInfo.h"
 #include "ui/DuiDialog.h"
 #include "ui/toolkit/CWebBrowserEventHandler.h"
@@ -31,7 +32,9 @@ public:
     QString GetSkinFile() const override { return QStringLiteral("Main_dlg.xml"); }
     dui::CControlUI* CreateControl(const QString& kind) override;
 
-    // What the launcher's workers post, delivered on the UI thread.
+    // One item the launcher's workers posted, on the UI thread; true when it was the close
+    // that ends the run with a process start.
+    bool HandleFrontEndItem(const FrontEndQueue::Item& item);
     void OnServerListDone(int64_t succeeded, int64_t source);
     void OnNetworkEntry(int64_t code);
     void OnZoneStateDone();

@@ -56,18 +56,8 @@ FrontEndLoop::Result WindowFrontEnd::Run(MainLogic& logic, FrontEndQueue& queue)
     bool closeRequested = false;
     auto drain = [&] {
         while (auto item = queue.take(std::chrono::milliseconds(0))) {
-            if (!main)
-                continue;
-            if (item->close) {
+            if (main && main->HandleFrontEndItem(*item))
                 closeRequested = true;
-                main->CloseAll();
-            } else if (item->message == FrontEnd::kServerListDone) {
-                main->OnServerListDone(item->wParam, item->lParam);
-            } else if (item->message == FrontEnd::kZoneStateReady) {
-                main->OnZoneStateDone();
-            } else if (item->message == FrontEnd::kNetworkEntry) {
-                main->OnNetworkEntry(item->wParam);
-            }
         }
     };
     queue.setWakeUp([&app, &drain] {
