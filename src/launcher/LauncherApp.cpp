@@ -5,6 +5,7 @@
 #include "kernel/Log.h"
 #include "kernel/LogWritter.h"
 #include "launcher/BackFiles.h"
+#include "launcher/EntryTypeChannel.h"
 #include "launcher/FrontEndLoop.h"
 #include "launcher/FrontEndQueue.h"
 #include "launcher/MainLogic.h"
@@ -96,6 +97,9 @@ int LauncherApp::Run(const std::vector<String>& args, FrontEndLoop& frontEnd) {
         MainLogic logic(
             MainLogic::Options{{ExeDir(), restarted, selfUpdateEnabled}, channelArgs, zone},
             &queue);
+        // `Launcher --entrytype N` from the same installation reaches this run's front end.
+        EntryTypeChannel entryType;
+        entryType.Start(ExeDir(), queue);
         RestoreBackFiles();
         if (!restarted)
             DeleteStaleLauncherBack();

@@ -8,7 +8,6 @@
 #include "launcher/Paths.h"
 #include "ui/CMainWnd.h"
 #include "ui/QtText.h"
-#include "ui/TempControl.h"
 #include "ui/toolkit/SkinArchive.h"
 
 namespace {
@@ -39,11 +38,10 @@ WindowFrontEnd::WindowFrontEnd(int& argc, char** argv, FrontEndLoop& fallback,
                                std::string unavailable)
     : m_argc(argc), m_argv(argv), m_fallback(fallback), m_unavailable(std::move(unavailable)) {}
 
-FrontEndLoop::Result WindowFrontEnd::Run(MainLogic& logic, FrontEndQueue& queue) {
-    TempControl launcher(logic);
+FrontEndLoop::Result WindowFrontEnd::Run(LauncherControl& launcher, FrontEndQueue& queue) {
     if (!m_unavailable.empty()) {
         LogInfoA("console front end: %s", m_unavailable);
-        return m_fallback.Run(logic, queue);
+        return m_fallback.Run(launcher, queue);
     }
     // The news browser shares its graphics context with the window; Qt asks for this
     // before the application exists.
@@ -68,7 +66,7 @@ FrontEndLoop::Result WindowFrontEnd::Run(MainLogic& logic, FrontEndQueue& queue)
         LogErrorA("window not available: no usable skin");
         queue.setWakeUp(nullptr);
         delete main.data();
-        return m_fallback.Run(logic, queue);
+        return m_fallback.Run(launcher, queue);
     }
     FirstPaintLog firstPaint(main);
     app.installEventFilter(&firstPaint);

@@ -12,7 +12,7 @@ public:
     // unavailable: why the window cannot run (see WindowProbe); empty when it can.
     WindowFrontEnd(int& argc, char** argv, FrontEndLoop& fallback, std::string unavailable);
 
-    Result Run(MainLogic& logic, FrontEndQueue& queue) override;
+    Result Run(LauncherControl& launcher, FrontEndQueue& queue) override;
     void ShowStartFailure(const String& line) override;
 
 private:

@@ -20,13 +20,11 @@
 #include "PatchFixture.h"
 #include "TestServer.h"
 #include "launcher/FrontEndQueue.h"
-#include "launcher/LauncherApp.h"
 #include "launcher/MainLogic.h"
 #include "launcher/Paths.h"
 #include "ui/CMainWnd.h"
 #include "ui/CZoneItemUI.h"
 #include "ui/SettingDialog.h"
-#include "ui/TempControl.h"
 #include "ui/toolkit/CComboUI.h"
 #include "ui/toolkit/CProgressUI.h"
 #include "ui/toolkit/CTabLayoutUI.h"
@@ -97,7 +95,6 @@ protected:
         if (main)
             delete main.data();
         QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        control.reset();
         logic.reset();
         if (holder > 0) {
             ::kill(holder, SIGKILL);
@@ -111,9 +108,9 @@ protected:
 
     // The window as start-up makes it; messages from the workers arrive as queued calls.
     void open(bool waitForList = true) {
-        logic = std::make_unique<MainLogic>(&queue);
-        control = std::make_unique<TempControl>(*logic);
-        main = new CMainWnd(*control);
+        logic = std::make_unique<MainLogic>(
+            MainLogic::Options{{fx.installDir(), restarted, true}, String()}, &queue);
+        main = new CMainWnd(*logic);
         queue.setWakeUp([this] {
             QMetaObject::invokeMethod(qApp, [this] {
                 while (auto item = queue.take(std::chrono::milliseconds(0))) {
@@ -173,15 +170,14 @@ protected:
         std::string line = "exec sleep 60 3<'" + game + "'";
         const char* argv[] = {"/bin/sh", "-c", line.c_str(), nullptr};
         ASSERT_EQ(posix_spawn(&holder, argv[0], nullptr, nullptr, const_cast<char**>(argv), environ), 0);
-        ASSERT_TRUE(waitUntil([&] { return control->IsGameRunning(); }));
+        ASSERT_TRUE(waitUntil([&] { return logic->IsGameRunning(); }));
     }
 
-    LauncherApp app;
+    bool restarted = false;
     PatchFixture fx;
     std::unique_ptr<TestServer> server;
     FrontEndQueue queue;
     std::unique_ptr<MainLogic> logic;
-    std::unique_ptr<TempControl> control;
     QPointer<CMainWnd> main;
     bool closed = false;
     std::string game;
@@ -204,7 +200,8 @@ TEST_F(MainWindowTest, ServerListEnablesTheButtonsAndReturnStartsTheUpdateAndThe
     QTest::keyClick(main, Qt::Key_Return);
     EXPECT_TRUE(actionsDisabled());
     ASSERT_TRUE(waitUntil([&] { return closed && (!main || main->IsClosed()); }, 60000));
-    EXPECT_EQ(app.startFile, String(u"velka2.exe"));
+    logic->Shutdown();
+    EXPECT_EQ(logic->pendingStart().file, String(u"velka2.exe"));
     EXPECT_NE(config().find("loginaddress=10.0.0.1"), std::string::npos) << config();
     EXPECT_EQ(PatchFixture::ReadPack(fx.installPath("data/a.pak")),
               PatchFixture::ReadPack(fx.patchPath("zone1/data/a.pak")));
@@ -225,12 +222,12 @@ TEST_F(MainWindowTest, RunningGameIsAskedAboutWithOkAndCancel) {
     answerNextBox(true);
     click("StartGameBtn");
     ASSERT_TRUE(waitUntil([&] { return closed; }));
-    EXPECT_EQ(app.startFile, String(u"velka2.exe"));
+    EXPECT_EQ(logic->pendingStart().file, String(u"velka2.exe"));
     EXPECT_EQ(config().find("loginaddress"), std::string::npos) << "no update, no login data";
 }
 
 TEST_F(MainWindowTest, RestartedLauncherStartsOnceEvenWhenTheListFails) {
-    app.restarted = true;
+    restarted = true;
     server->setFault("/srv/velka2.slist", TestServer::Fault::answer(404));
     answerNextBox(true);
     open(false);
@@ -279,7 +276,7 @@ TEST_F(MainWindowTest, ZonePageClickCancelDoubleClickAndOk) {
     click("SelectZoneOkBtn");
     EXPECT_EQ(page(), 0);
     EXPECT_NE(config().find("selectzone=3"), std::string::npos) << "OK without a click keeps it";
-    EXPECT_EQ(logic->selectedZone(), 3);
+    EXPECT_EQ(logic->GetSnapshot().selectedZone, 3);
 }
 
 TEST_F(MainWindowTest, ZoneStatesDrawTheDotsAndTilesAreNeverRemoved) {
