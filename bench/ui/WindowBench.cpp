@@ -99,7 +99,8 @@ Run runOnce(const fs::path& install, const std::string& sources, bool measureIdl
     posix_spawn_file_actions_destroy(&actions);
     while (Clock::now() - start < std::chrono::seconds(20)) {
         if (logSays(install / "log", "main window painted")) {
-            run.firstFrameMs = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+            run.firstFrameMs =
+                std::chrono::duration<double, std::milli>(Clock::now() - start).count();
             break;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
@@ -137,7 +138,8 @@ int main() {
 
     runOnce(root / "install", sources, false);  // warms the page cache and font caches
     std::vector<double> frames;
-    for (int i = 0; i < 5; ++i) frames.push_back(runOnce(root / "install", sources, false).firstFrameMs);
+    for (int i = 0; i < 5; ++i)
+        frames.push_back(runOnce(root / "install", sources, false).firstFrameMs);
     Run idle = runOnce(root / "install", sources, true);
     fs::remove_all(root);
 

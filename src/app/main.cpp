@@ -67,7 +67,8 @@ int main(int argc, char** argv) {
         }
         if (EntryTypeChannel::Send(ExeDir(), code))
             return 0;
-        std::fprintf(stderr, "Launcher: no launcher is running from %s\n", ExeDir().toUtf8().c_str());
+        std::fprintf(stderr, "Launcher: no launcher is running from %s\n",
+                     ExeDir().toUtf8().c_str());
         return 1;
     }
     bool check = false, repair = false;

@@ -63,8 +63,8 @@ void CMainWnd::InitWindow() {
     BindClick(QStringLiteral("GameRepairBtn"), [](dui::TNotifyUI&) {});
     BindClick(QStringLiteral("btn_min"), [this](dui::TNotifyUI&) { Minimize(); });
     const std::pair<const char*, String (*)()> links[] = {
-        {"gw", &WebPages::Home},   {"zc", &WebPages::Register},  {"cz", &WebPages::Payment},
-        {"bb", &WebPages::Wiki},   {"lt", &WebPages::Community},
+        {"gw", &WebPages::Home}, {"zc", &WebPages::Register},  {"cz", &WebPages::Payment},
+        {"bb", &WebPages::Wiki}, {"lt", &WebPages::Community},
     };
     for (const auto& [name, page] : links) {
         BindClick(QString::fromLatin1(name),
@@ -300,7 +300,8 @@ void CMainWnd::RefreshZoneList(dui::CTileLayoutUI* list, const std::vector<ZoneI
         return;
     for (int i = 0; i < list->GetCount(); ++i) {
         auto* tile = dynamic_cast<CZoneItemUI*>(list->GetItemAt(i));
-        const ZoneInfo* zone = tile ? findZone(zones, static_cast<int32_t>(tile->GetTag())) : nullptr;
+        const ZoneInfo* zone =
+            tile ? findZone(zones, static_cast<int32_t>(tile->GetTag())) : nullptr;
         if (zone)
             FillTile(tile, *zone);
     }

@@ -58,9 +58,8 @@ FrontEndLoop::Result WindowFrontEnd::Run(LauncherControl& launcher, FrontEndQueu
                 closeRequested = true;
         }
     };
-    queue.setWakeUp([&app, &drain] {
-        QMetaObject::invokeMethod(&app, drain, Qt::QueuedConnection);
-    });
+    queue.setWakeUp(
+        [&app, &drain] { QMetaObject::invokeMethod(&app, drain, Qt::QueuedConnection); });
 
     if (!main->Create(nullptr, QStringLiteral("Velka2"))) {
         LogErrorA("window not available: no usable skin");

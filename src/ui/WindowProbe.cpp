@@ -54,7 +54,8 @@ bool WindowProbe::Available(std::string* reason) {
     std::string said;
     char buffer[512];
     ssize_t n;
-    while ((n = ::read(out[0], buffer, sizeof buffer)) > 0) said.append(buffer, static_cast<size_t>(n));
+    while ((n = ::read(out[0], buffer, sizeof buffer)) > 0)
+        said.append(buffer, static_cast<size_t>(n));
     ::close(out[0]);
     int status = 0;
     if (pid < 0 || ::waitpid(pid, &status, 0) != pid) {

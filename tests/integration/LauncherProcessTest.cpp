@@ -312,8 +312,8 @@ public:
         if (::pipe(fds) != 0)
             return;
         std::string fd = std::to_string(fds[1]);
-        const char* argv[] = {"Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1920x1080x24",
-                              "-nolisten", "tcp", nullptr};
+        const char* argv[] = {"Xvfb",         "-displayfd", fd.c_str(), "-screen", "0",
+                              "1920x1080x24", "-nolisten",  "tcp",      nullptr};
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
@@ -343,7 +343,8 @@ private:
     std::string m_name;
 };
 
-bool waitForLogLine(const std::string& logDir, const std::string& text, std::chrono::seconds limit) {
+bool waitForLogLine(const std::string& logDir, const std::string& text,
+                    std::chrono::seconds limit) {
     auto deadline = std::chrono::steady_clock::now() + limit;
     while (std::chrono::steady_clock::now() < deadline) {
         if (fs::exists(logDir)) {
@@ -389,7 +390,8 @@ TEST_F(LauncherProcessTest, WindowUnderXvfbStartsTheGameOnReturn) {
     ASSERT_GT(launcher, 0);
     std::string window = display.run("xdotool search --sync --name '^Velka2$' | head -1");
     window = window.substr(0, window.find('\n'));
-    ASSERT_FALSE(window.empty()) << finishProgram(launcher, fx.root().path(), std::chrono::seconds(1)).err;
+    ASSERT_FALSE(window.empty())
+        << finishProgram(launcher, fx.root().path(), std::chrono::seconds(1)).err;
     ASSERT_TRUE(waitForLogLine(fx.installPath("log"), "OnFSListDown", std::chrono::seconds(30)));
 
     // Another launcher of the same installation tells this one the network entry.
@@ -420,7 +422,7 @@ TEST_F(LauncherProcessTest, WindowUnderXvfbStartsTheGameOnReturn) {
     shoot("main-window.png");
     click(1250 + 338 + 60, 65 + 28 + 64 + 20);  // ChangeZoneBtn
     shoot("zone-page.png");
-    click(500 + 410 + 60, 65 + 40 + 450 + 20);  // SelectZoneCancelBtn
+    click(500 + 410 + 60, 65 + 40 + 450 + 20);   // SelectZoneCancelBtn
     click(1250 + 32 + 102, 65 + 28 + 500 + 22);  // GameSettingBtn
     shoot("settings-dialog.png");
     display.run("xdotool key --clearmodifiers Escape");

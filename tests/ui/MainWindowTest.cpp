@@ -58,10 +58,14 @@ std::string serverList(const std::string& base,
                        const std::vector<std::tuple<int, int, std::string, std::string>>& zones) {
     std::string xml =
         "<serverlist><config gametype=\"45\"/>"
-        "<version index=\"p1\" addr=\"" + base + "\" reserve=\"\" path=\"zone1\"/>"
+        "<version index=\"p1\" addr=\"" +
+        base +
+        "\" reserve=\"\" path=\"zone1\"/>"
         "<login index=\"l1\"><dx addr=\"10.0.0.1\" port=\"7000\"/>"
         "<wt addr=\"10.0.0.2\" port=\"7001\"/></login><gameserver default=\"1\"/>"
-        "<vkserver addr=\"" + base + "\" port=\"80\"/>"
+        "<vkserver addr=\"" +
+        base +
+        "\" port=\"80\"/>"
         "<chatimageserver addr=\"chat.example\" port=\"8080\"/>";
     for (const auto& [id, realid, name, suffix] : zones) {
         xml += "<zone name=\"" + String::fromUtf8(name).toAnsi() + "\" suffix=\"" +
@@ -112,12 +116,15 @@ protected:
             MainLogic::Options{{fx.installDir(), restarted, true}, String()}, &queue);
         main = new CMainWnd(*logic);
         queue.setWakeUp([this] {
-            QMetaObject::invokeMethod(qApp, [this] {
-                while (auto item = queue.take(std::chrono::milliseconds(0))) {
-                    if (main && main->HandleFrontEndItem(*item))
-                        closed = true;
-                }
-            }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                qApp,
+                [this] {
+                    while (auto item = queue.take(std::chrono::milliseconds(0))) {
+                        if (main && main->HandleFrontEndItem(*item))
+                            closed = true;
+                    }
+                },
+                Qt::QueuedConnection);
         });
         ASSERT_TRUE(main->Create(nullptr, QStringLiteral("Velka2")));
         main->ShowWindow();
@@ -126,7 +133,9 @@ protected:
         }
     }
 
-    dui::CControlUI* control_(const char* name) { return main->FindControl(QString::fromLatin1(name)); }
+    dui::CControlUI* control_(const char* name) {
+        return main->FindControl(QString::fromLatin1(name));
+    }
     dui::CButtonUI* button(const char* name) {
         return main->FindControl<dui::CButtonUI>(QString::fromLatin1(name));
     }
@@ -169,7 +178,8 @@ protected:
     void holdGame() {
         std::string line = "exec sleep 60 3<'" + game + "'";
         const char* argv[] = {"/bin/sh", "-c", line.c_str(), nullptr};
-        ASSERT_EQ(posix_spawn(&holder, argv[0], nullptr, nullptr, const_cast<char**>(argv), environ), 0);
+        ASSERT_EQ(
+            posix_spawn(&holder, argv[0], nullptr, nullptr, const_cast<char**>(argv), environ), 0);
         ASSERT_TRUE(waitUntil([&] { return logic->IsGameRunning(); }));
     }
 
@@ -241,8 +251,11 @@ TEST_F(MainWindowTest, RestartedLauncherStartsOnceEvenWhenTheListFails) {
 }
 
 TEST_F(MainWindowTest, ZonePageClickCancelDoubleClickAndOk) {
-    setZones({{1, 101, "龍城", ""}, {2, 102, "雪原", "新"}, {3, 103, "沙海", ""},
-              {3, 104, "重名", ""}, {5, 105, "北境", ""}});
+    setZones({{1, 101, "龍城", ""},
+              {2, 102, "雪原", "新"},
+              {3, 103, "沙海", ""},
+              {3, 104, "重名", ""},
+              {5, 105, "北境", ""}});
     open();
     std::string before = config();
     ASSERT_EQ(tiles("ZoneList")->GetCount(), 5);
@@ -293,7 +306,8 @@ TEST_F(MainWindowTest, ZoneStatesDrawTheDotsAndTilesAreNeverRemoved) {
 
     setZones({{1, 101, "龍城", ""}});
     logic->BeginServerListDownload();
-    ASSERT_TRUE(waitUntil([&] { return tile("ZoneList", 1) && tiles("ZoneList")->GetCount() == 3; }));
+    ASSERT_TRUE(
+        waitUntil([&] { return tile("ZoneList", 1) && tiles("ZoneList")->GetCount() == 3; }));
     QTest::qWait(300);
     EXPECT_EQ(tiles("ZoneList")->GetCount(), 3);
     EXPECT_EQ(tile("ZoneList", 2)->GetText(), QString::fromUtf8("沙海"));
@@ -305,8 +319,11 @@ TEST_F(MainWindowTest, NetworkEntryCodesFromOutside) {
         int64_t code;
         const char* entrytype;  // nullptr: not written
         bool saved;
-    } cases[] = {{4, nullptr, false}, {-1, nullptr, false}, {0, nullptr, true},
-                 {1, "entrytype=0", true}, {3, "entrytype=1", true}};
+    } cases[] = {{4, nullptr, false},
+                 {-1, nullptr, false},
+                 {0, nullptr, true},
+                 {1, "entrytype=0", true},
+                 {3, "entrytype=1", true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.code);
         fs::remove(fx.installPath("config.ini"));
@@ -346,7 +363,8 @@ TEST_F(MainWindowTest, SettingsDialogOkCancelAndClose) {
             QTest::mouseClick(option(second ? "dx_btn" : "wt_btn"), Qt::LeftButton);
             QTest::mouseClick(option("screen_style"), Qt::LeftButton);
             if (c.closeWith)
-                QTest::mouseClick(dialog->FindControl(QString::fromLatin1(c.closeWith)), Qt::LeftButton);
+                QTest::mouseClick(dialog->FindControl(QString::fromLatin1(c.closeWith)),
+                                  Qt::LeftButton);
             else
                 QTest::keyClick(dialog, Qt::Key_Escape);
         });

@@ -15,8 +15,8 @@
 #include "ui/DuiDialog.h"
 #include "ui/toolkit/COptionUI.h"
 #include "ui/toolkit/CProgressUI.h"
-#include "ui/toolkit/CTileLayoutUI.h"
 #include "ui/toolkit/CScrollBarUI.h"
+#include "ui/toolkit/CTileLayoutUI.h"
 #include "ui/toolkit/SkinArchive.h"
 
 namespace {
@@ -171,8 +171,10 @@ TEST_F(SkinToolkitTest, ModalRunReturnsTheResultAndKeysCloseOrClick) {
         auto* dialog = new TestDialog;
         ASSERT_TRUE(dialog->Create(&owner, QStringLiteral("modal")));
         dialog->SetDefaultButton(dialog->FindControl<dui::CButtonUI>(QStringLiteral("ButtonOK")));
-        dialog->BindClick(QStringLiteral("ButtonOK"), [dialog](dui::TNotifyUI&) { dialog->Close(1); });
-        QTimer::singleShot(0, dialog, [dialog, key = c.key] { QTest::keyClick(dialog, Qt::Key(key)); });
+        dialog->BindClick(QStringLiteral("ButtonOK"),
+                          [dialog](dui::TNotifyUI&) { dialog->Close(1); });
+        QTimer::singleShot(0, dialog,
+                           [dialog, key = c.key] { QTest::keyClick(dialog, Qt::Key(key)); });
         EXPECT_EQ(dialog->ShowModal(), c.expected);
         delete dialog;
     }

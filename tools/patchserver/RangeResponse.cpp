@@ -75,10 +75,14 @@ RangeResponse::Span RangeResponse::select(const httplib::Request& request, uint6
 
 const char* RangeResponse::contentTypeFor(const std::string& path) {
     static const std::pair<const char*, const char*> kTypes[] = {
-        {".html", "text/html; charset=utf-8"}, {".htm", "text/html; charset=utf-8"},
-        {".css", "text/css"},   {".js", "text/javascript"},
-        {".png", "image/png"},  {".jpg", "image/jpeg"},
-        {".gif", "image/gif"},  {".svg", "image/svg+xml"},
+        {".html", "text/html; charset=utf-8"},
+        {".htm", "text/html; charset=utf-8"},
+        {".css", "text/css"},
+        {".js", "text/javascript"},
+        {".png", "image/png"},
+        {".jpg", "image/jpeg"},
+        {".gif", "image/gif"},
+        {".svg", "image/svg+xml"},
     };
     for (const auto& [ending, type] : kTypes) {
         std::string_view e(ending);

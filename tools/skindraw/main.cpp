@@ -56,7 +56,8 @@ QLinearGradient vertical(const QRectF& r, const QColor& top, const QColor& botto
 }
 
 Painter button(const QColor& top, const QColor& bottom, const QColor& border, qreal radius) {
-    return [=](QPainter& p, QRectF r) { roundRect(p, r, radius, vertical(r, top, bottom), border); };
+    return
+        [=](QPainter& p, QRectF r) { roundRect(p, r, radius, vertical(r, top, bottom), border); };
 }
 
 Painter glyph(bool close, const QColor& back, const QColor& pen) {
@@ -178,8 +179,8 @@ int main(int argc, char** argv) {
     draw("min_hot.png", 32, 32, glyph(false, kSurfaceHot, Qt::white));
     draw("min_pushed.png", 32, 32, glyph(false, kSurfacePushed, Qt::white));
 
-    draw("progress_bg.png", 1300, 12, button(QColor(0x1A, 0x20, 0x2D), QColor(0x1A, 0x20, 0x2D),
-                                             kLine, 6));
+    draw("progress_bg.png", 1300, 12,
+         button(QColor(0x1A, 0x20, 0x2D), QColor(0x1A, 0x20, 0x2D), kLine, 6));
     draw("progress_fore.png", 1300, 12, [](QPainter& p, QRectF r) {
         QLinearGradient g(r.topLeft(), r.topRight());
         g.setColorAt(0, kAccentDark);
@@ -194,10 +195,10 @@ int main(int argc, char** argv) {
     draw("greenstate.png", 18, 18, dot(QColor(0x34, 0xD3, 0x99)));
     draw("redstate.png", 18, 18, dot(QColor(0xF8, 0x71, 0x71)));
     draw("greystate.png", 18, 18, dot(QColor(0x7C, 0x85, 0x97)));
-    draw("scrollbar.png", 5, 185, button(QColor(0x1A, 0x20, 0x2D), QColor(0x1A, 0x20, 0x2D),
-                                         QColor(), 2.5));
-    draw("scrollbarthumb_normal.png", 5, 40, button(QColor(0x4A, 0x57, 0x72),
-                                                    QColor(0x4A, 0x57, 0x72), QColor(), 2.5));
+    draw("scrollbar.png", 5, 185,
+         button(QColor(0x1A, 0x20, 0x2D), QColor(0x1A, 0x20, 0x2D), QColor(), 2.5));
+    draw("scrollbarthumb_normal.png", 5, 40,
+         button(QColor(0x4A, 0x57, 0x72), QColor(0x4A, 0x57, 0x72), QColor(), 2.5));
 
     draw("option_normal.png", 110, 28, radio(false, QColor(0x5A, 0x66, 0x80)));
     draw("option_hot.png", 110, 28, radio(false, kAccentLight));

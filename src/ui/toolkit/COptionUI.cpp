@@ -48,8 +48,8 @@ void COptionUI::SetAttribute(const QString& name, const QString& value) {
 
 void COptionUI::PaintStatusImage(QPainter& painter) {
     if (m_selected && isEnabled()) {
-        QString image = IsHot() && !m_selectedHotImage.isEmpty() ? m_selectedHotImage
-                                                                  : m_selectedImage;
+        QString image =
+            IsHot() && !m_selectedHotImage.isEmpty() ? m_selectedHotImage : m_selectedImage;
         if (DrawImage(painter, image, rect()))
             return;
     }

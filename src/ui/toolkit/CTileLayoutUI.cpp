@@ -85,7 +85,8 @@ void CTileLayoutUI::arrange() {
         rowHeight = std::max(rowHeight, item->height() + Scaled(pad.top() + pad.bottom()));
     }
     int contentHeight = y + rowHeight;
-    m_content->setGeometry(0, m_content->y(), width() - barWidth, std::max(contentHeight, height()));
+    m_content->setGeometry(0, m_content->y(), width() - barWidth,
+                           std::max(contentHeight, height()));
     if (m_vscroll) {
         m_vscroll->setGeometry(width() - barWidth, 0, barWidth, height());
         m_vscroll->SetLineSize(std::max(1, rowHeight));

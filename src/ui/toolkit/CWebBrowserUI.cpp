@@ -56,8 +56,8 @@ void CWebBrowserUI::showError(const QUrl& url) {
         return;
     // The message replaces the failed page only; its own address stays unchanged, so a
     // later navigation works as before.
-    QString text = m_errorText.isEmpty() ? QStringLiteral("The page could not be loaded.")
-                                         : m_errorText;
+    QString text =
+        m_errorText.isEmpty() ? QStringLiteral("The page could not be loaded.") : m_errorText;
     m_view->setHtml(QStringLiteral("<html><body style=\"margin:0;background:#141822;"
                                    "color:#8A94A8;font:15px sans-serif;display:flex;"
                                    "align-items:center;justify-content:center;height:100vh\">"

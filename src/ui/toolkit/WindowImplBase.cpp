@@ -168,8 +168,7 @@ void WindowImplBase::ReportMissing(const QString& name) {
     if (m_reportedMissing.contains(name))
         return;
     m_reportedMissing.insert(name);
-    LogErrorW(u"skin: %s has no control %s", GetSkinFile().toStdU16String(),
-              name.toStdU16String());
+    LogErrorW(u"skin: %s has no control %s", GetSkinFile().toStdU16String(), name.toStdU16String());
 }
 
 QList<COptionUI*> WindowImplBase::OptionGroup(const QString& group) const {
