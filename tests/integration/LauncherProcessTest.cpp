@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -39,8 +40,17 @@ struct Result {
 // its pid, or -1.
 pid_t startProgram(const std::vector<std::string>& argv, const std::vector<std::string>& env,
                    const std::string& outDir) {
+    // The extra variables replace those of the same name.
+    auto named = [&](const std::string& entry) {
+        std::string name = entry.substr(0, entry.find('=') + 1);
+        return std::any_of(env.begin(), env.end(),
+                           [&](const std::string& e) { return e.rfind(name, 0) == 0; });
+    };
     std::vector<std::string> envs;
-    for (char** e = environ; *e; ++e) envs.emplace_back(*e);
+    for (char** e = environ; *e; ++e) {
+        if (!named(*e))
+            envs.emplace_back(*e);
+    }
     for (const auto& e : env) envs.push_back(e);
     std::vector<char*> args, envp;
     for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
