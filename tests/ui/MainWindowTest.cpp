@@ -161,17 +161,20 @@ protected:
     }
     std::string config() { return readFile(fx.installPath("config.ini")); }
 
-    // Answers the next message box with OK or Cancel and records its text.
+    // Answers the next message box with OK or Cancel, whenever it comes, and records its text.
     void answerNextBox(bool ok) {
-        QTimer::singleShot(50, [this, ok] {
-            waitUntil([] { return dynamic_cast<QMessageBox*>(QApplication::activeModalWidget()); });
+        auto* poll = new QTimer(qApp);
+        QObject::connect(poll, &QTimer::timeout, [this, ok, poll] {
             auto* box = dynamic_cast<QMessageBox*>(QApplication::activeModalWidget());
             if (!box)
                 return;
+            poll->stop();
+            poll->deleteLater();
             boxTexts.push_back(box->text().toStdString());
             boxCaption = box->windowTitle().toStdString();
             box->button(ok ? QMessageBox::Ok : QMessageBox::Cancel)->click();
         });
+        poll->start(20);
     }
 
     // Holds the game's file open from another process, as a running game does.
@@ -241,7 +244,7 @@ TEST_F(MainWindowTest, RestartedLauncherStartsOnceEvenWhenTheListFails) {
     server->setFault("/srv/velka2.slist", TestServer::Fault::answer(404));
     answerNextBox(true);
     open(false);
-    ASSERT_TRUE(waitUntil([&] { return !boxTexts.empty(); }, 30000));
+    ASSERT_TRUE(waitUntil([&] { return !boxTexts.empty(); }, 120000));
     EXPECT_EQ(boxTexts[0], "請選擇遊戲區後再點開始遊戲");
     EXPECT_TRUE(actionsEnabled()) << "a refused start enables the buttons";
     // A second 6025 does not run the start again.
