@@ -33,6 +33,10 @@ public:
     // match its crc would come from the patch server just the same. outName (may be null)
     // receives the entry's name when its sub-head could be read.
     EntryCheck verifyEntry(const xFileIndex& fi, String* outName);
+    // The same check of every entry, in file order, reading the pack in large pieces. fn gets
+    // each entry, its result and, for an entry that is not intact, its name when it could be
+    // read; returning false stops.
+    void verifyEntries(const std::function<bool(const xFileIndex&, EntryCheck, const String&)>& fn);
 
     // Idle handling; nothing here, see xMultiThreadInPak.
     virtual void cleanCache(bool force) {}

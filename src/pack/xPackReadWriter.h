@@ -4,6 +4,7 @@
 
 #include "kernel/Status.h"
 #include "kernel/Stream.h"
+#include "platform/Files.h"
 
 // What carries a pack's bytes: a local file, a memory stream, a pack on the patch server.
 // The stream operations forward to getStream(); a kind without a stream of its own (the
@@ -24,6 +25,8 @@ public:
     virtual Stream* getStream() = 0;
     // Forces written bytes to lasting storage; true where there is nothing to force.
     virtual bool sync() { return true; }
+    // The open local file that carries the bytes, or kInvalidFile for other kinds.
+    virtual platform::FileHandle localFile() { return platform::kInvalidFile; }
     // Why the last failed operation failed; OK when the carrier cannot tell (the caller
     // then names the failure itself).
     virtual Status status() const { return Status::OK(); }

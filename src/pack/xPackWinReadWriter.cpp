@@ -12,3 +12,8 @@ void xPackWinReadWriter::close() {
 bool xPackWinReadWriter::sync() {
     return m_file.flush();
 }
+
+platform::FileHandle xPackWinReadWriter::localFile() {
+    return m_file.isOpen() ? reinterpret_cast<platform::FileHandle>(m_file.getHandle())
+                           : platform::kInvalidFile;
+}

@@ -12,6 +12,7 @@ public:
     void close() override;
     Stream* getStream() override { return &m_file; }
     bool sync() override;
+    platform::FileHandle localFile() override;
     Status status() const override { return m_file.status(); }
 
 private:

@@ -81,6 +81,12 @@ public:
 
     // The path as the system spells it: separators converted and case resolved.
     virtual std::string nativePath(const std::string& path) = 0;
+
+    // The whole open file's bytes, mapped for reading; *size receives its length. Null when
+    // it cannot be mapped (an empty file among others): the caller then reads instead. The
+    // view lives until unmapView, also after the file is closed. Reading it never copies.
+    virtual const void* mapView(FileHandle file, std::uint64_t* size) = 0;
+    virtual void unmapView(const void* view, std::uint64_t size) = 0;
 };
 
 // The process-wide implementation: this system's, unless a test put another in its place.

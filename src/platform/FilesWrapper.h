@@ -75,6 +75,12 @@ public:
     }
     bool makeExecutable(const std::string& path) override { return m_target.makeExecutable(path); }
     std::string nativePath(const std::string& path) override { return m_target.nativePath(path); }
+    const void* mapView(FileHandle file, std::uint64_t* size) override {
+        return m_target.mapView(file, size);
+    }
+    void unmapView(const void* view, std::uint64_t size) override {
+        m_target.unmapView(view, size);
+    }
 
 protected:
     Files& target() { return m_target; }

@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include "PackTestSupport.h"
 #include "pack/NameHash.h"
 #include "pack/PackFormat.h"
 #include "pack/xNameFile.h"
+#include "pack/xWinInPack.h"
 
 using namespace pack;
 
@@ -297,4 +300,51 @@ TEST(NameFile, DamagedListsLeaveTheMapEmpty) {
     EXPECT_FALSE(names.init(*pack));
     ASSERT_EQ(log.lines.size(), 1u);
     EXPECT_EQ(log.lines[0], "xNameFile::init getStream of name.list failured:");
+}
+
+TEST(PackReader, VerifyEntriesFindsDamageInMemoryAndInAMappedFile) {
+    std::string bytes = buildPack({{u"a.txt", repeated(20)},
+                                   {u"dir\\zipped.txt", repeated(40), true},
+                                   {u"empty.txt", ""},
+                                   {u"b.txt", "bee"}});
+    xFileIndex zipped = entryOf(bytes, u"dir\\zipped.txt");
+    xFileIndex stored = entryOf(bytes, u"a.txt");
+    bytes[zipped.recordPos() + zipped.size - 1] ^= 0x01;  // payload: the checksum fails
+    patchU32(bytes, stored.recordPos() + 1, 7);           // zipSize: the record no longer fits
+    TempDir dir;
+    writeFile(dir.file("p.pak"), bytes);
+
+    using Results = std::map<uint32_t, std::pair<xInPack::EntryCheck, String>>;
+    auto verify = [](xInPack& pack) {
+        Results results;
+        uint64_t lastPos = 0;
+        pack.verifyEntries(
+            [&](const xFileIndex& fi, xInPack::EntryCheck result, const String& name) {
+                EXPECT_GE(fi.recordPos(), lastPos);  // file order
+                lastPos = fi.recordPos();
+                results[fi.hash] = {result, name};
+                return true;
+            });
+        return results;
+    };
+    const Results expected = {
+        {nameHash(u"a.txt"), {xInPack::EntryCheck::kUnreadable, String()}},
+        {nameHash(u"dir\\zipped.txt"), {xInPack::EntryCheck::kChecksum, u"dir\\zipped.txt"}},
+        {nameHash(u"empty.txt"), {xInPack::EntryCheck::kIntact, String()}},
+        {nameHash(u"b.txt"), {xInPack::EntryCheck::kIntact, String()}},
+    };
+    MemoryPack memory(bytes);
+    ASSERT_TRUE(memory.opened());
+    EXPECT_EQ(verify(*memory), expected);
+    xWinInPack file;
+    ASSERT_TRUE(file.open(dir.at("p.pak")));
+    EXPECT_EQ(verify(file), expected);
+
+    // Stopping after the first entry visits no other.
+    int visited = 0;
+    file.verifyEntries([&](const xFileIndex&, xInPack::EntryCheck, const String&) {
+        ++visited;
+        return false;
+    });
+    EXPECT_EQ(visited, 1);
 }

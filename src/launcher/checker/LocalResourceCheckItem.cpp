@@ -62,32 +62,27 @@ void LocalResourceCheckItem::run() {
         setStatus(u"正在分析:" + name, false);
         std::vector<IndexTriple> damaged;
         bool complete = true;
-        pack.forEachIndex([&](const xFileIndex& fi) {
-            if (!complete)
-                return;
-            if (stopped()) {
-                complete = false;
-                return;
-            }
-            String entryName;
-            switch (pack.verifyEntry(fi, &entryName)) {
-                case xInPack::EntryCheck::kIntact:
-                    break;
-                case xInPack::EntryCheck::kUnreadable:
+        // In file order, not directory order: the pack is read once, front to back.
+        pack.verifyEntries(
+            [&](const xFileIndex& fi, xInPack::EntryCheck result, const String& entryName) {
+                if (stopped()) {
+                    complete = false;
+                    return false;
+                }
+                if (result == xInPack::EntryCheck::kUnreadable) {
                     damaged.push_back(fi.triple());
                     LogErrorW(u"subfile hash:%d of name:%s open failured",
                               static_cast<int32_t>(fi.hash), entryName);
-                    break;
-                case xInPack::EntryCheck::kChecksum:
+                } else if (result == xInPack::EntryCheck::kChecksum) {
                     damaged.push_back(fi.triple());
                     LogErrorW(u"%s的crc碼不一致", entryName);
-                    break;
-            }
-            ++verified;
-            auto percentage = static_cast<int32_t>(verified * 100 / total);
-            m_percentage = percentage;
-            m_owner.setProgress(static_cast<int32_t>(percentage * 0.6 + 40));
-        });
+                }
+                ++verified;
+                auto percentage = static_cast<int32_t>(verified * 100 / total);
+                m_percentage = percentage;
+                m_owner.setProgress(static_cast<int32_t>(percentage * 0.6 + 40));
+                return true;
+            });
         if (complete) {
             if (!damaged.empty())
                 damagedPacks.Replace(name, std::move(damaged));

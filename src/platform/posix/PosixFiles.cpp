@@ -1,5 +1,6 @@
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/time.h>
 #include <unistd.h>
@@ -398,6 +399,24 @@ public:
         // Execute for whoever may read it.
         mode_t mode = st.st_mode | ((st.st_mode & 0444) >> 2);
         return ::chmod(native.c_str(), mode & 07777) == 0;
+    }
+
+    const void* mapView(FileHandle file, std::uint64_t* size) override {
+        struct stat st;
+        if (::fstat(static_cast<int>(file), &st) != 0 || st.st_size <= 0)
+            return nullptr;
+        void* view = ::mmap(nullptr, static_cast<size_t>(st.st_size), PROT_READ, MAP_SHARED,
+                            static_cast<int>(file), 0);
+        if (view == MAP_FAILED)
+            return nullptr;
+        ::madvise(view, static_cast<size_t>(st.st_size), MADV_SEQUENTIAL);
+        *size = static_cast<std::uint64_t>(st.st_size);
+        return view;
+    }
+
+    void unmapView(const void* view, std::uint64_t size) override {
+        if (view)
+            ::munmap(const_cast<void*>(view), static_cast<size_t>(size));
     }
 
     std::string nativePath(const std::string& path) override {
