@@ -38,9 +38,18 @@ bool statIs(const std::string& path, const struct stat& target) {
     return ::stat(path.c_str(), &st) == 0 && sameFile(st, target);
 }
 
+// A /proc file's text; empty when it cannot be read. Plain reads: a process may end while its
+// files are read, and a stream would throw on that error.
 std::string readAll(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
+    std::string text;
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return text;
+    char buf[4096];
+    ssize_t n;
+    while ((n = ::read(fd, buf, sizeof buf)) > 0) text.append(buf, static_cast<size_t>(n));
+    ::close(fd);
+    return text;
 }
 
 char lowerAscii(char c) {
