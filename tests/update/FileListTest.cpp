@@ -23,7 +23,7 @@ protected:
     }
 
     static FileEntry Pack(int i) {
-        return FileEntry{String::format(u"data\\p%d.pak", i), 0x1234u, 100u};
+        return FileEntry{String::format(u"data\\p%d.pak", i), 0x1234u, 100u, std::nullopt};
     }
 
     TempDir dir;
