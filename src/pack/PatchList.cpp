@@ -43,11 +43,16 @@ public:
 
 std::string PatchList::encode() const {
     std::string xml = "<?xml version=\"1.0\" encoding=\"GBK\"?>\r\n<files time=\"" +
-                      xmlEscape(time.toAnsi()) + "\">\r\n";
+                      xmlEscape(time.toAnsi()) + "\"";
+    if (serial != 0)
+        xml += " serial=\"" + std::to_string(serial) + "\"";
+    xml += ">\r\n";
     for (const Entry& entry : entries) {
-        xml +=
-            "  <file path=\"" + xmlEscape(entry.path.toAnsi()) + "\"" +
-            String::format(u" code=\"%08x\" size=\"%llu\"/>\r\n", entry.code, entry.size).toAnsi();
+        xml += "  <file path=\"" + xmlEscape(entry.path.toAnsi()) + "\"" +
+               String::format(u" code=\"%08x\" size=\"%llu\"", entry.code, entry.size).toAnsi();
+        if (entry.manifest)
+            xml += " manifest=\"" + StrongHash::toHex(*entry.manifest) + "\"";
+        xml += "/>\r\n";
     }
     xml += "</files>\r\n";
     return xml;
@@ -55,10 +60,12 @@ std::string PatchList::encode() const {
 
 bool PatchList::decode(Stream& text) {
     time = String();
+    serial = 0;
     entries.clear();
     ListReader reader;
     reader.beginHandlers[u"files"] = [this](const XMLAttributes& a) {
         time = a.getString(u"time");
+        serial = a.getUInt(u"serial", 0, 10);
     };
     reader.beginHandlers[u"file"] = [this](const XMLAttributes& a) {
         Entry entry;
@@ -66,10 +73,14 @@ bool PatchList::decode(Stream& text) {
         entry.path.replace(u'/', u'\\');
         entry.code = a.getUInt(u"code", 0, 16);
         entry.size = a.getUInt(u"size", 0, 10);
+        StrongHash::Digest manifest;
+        if (StrongHash::fromHex(a.getString(u"manifest").toUtf8(), manifest))
+            entry.manifest = manifest;
         entries.push_back(entry);
     };
     if (!reader.parse(text) || reader.rootName != u"files") {
         time = String();
+        serial = 0;
         entries.clear();
         return false;
     }

@@ -1,18 +1,21 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "kernel/Stream.h"
 #include "kernel/String.h"
+#include "kernel/StrongHash.h"
 
 // The patch file list ("velka2.flist") of a patch directory: every pack with its header
 // checksum and size. Code page 936 XML, CRLF line ends:
 //   <?xml version="1.0" encoding="GBK"?>
-//   <files time="2024-01-02 10">
-//     <file path="data\a.pak" code="0012abcd" size="278566"/>
+//   <files time="2024-01-02 10" serial="1733990400">
+//     <file path="data\a.pak" code="0012abcd" size="278566" manifest="<64 hex digits>"/>
 //   </files>
+// serial and manifest are for launchers that check signed lists; others ignore them.
 // The writer (paktool flist, test fixtures) and the reader (the launcher) are both here.
 class PatchList {
 public:
@@ -20,9 +23,12 @@ public:
         String path;        // relative to the installation
         uint32_t code = 0;  // the pack's header checksum
         uint64_t size = 0;  // the file's size on the patch server
+        // The hash of the pack's manifest of strong record hashes; none in older lists.
+        std::optional<StrongHash::Digest> manifest;
     };
 
-    String time;  // as written, "YYYY-MM-DD HH"
+    String time;          // as written, "YYYY-MM-DD HH"
+    uint32_t serial = 0;  // grows with every published list; 0 when not written
     std::vector<Entry> entries;
 
     // The published text.

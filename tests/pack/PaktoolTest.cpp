@@ -6,8 +6,11 @@
 
 #include "PackTestSupport.h"
 #include "kernel/MemoryStream.h"
+#include "kernel/PublisherKey.h"
+#include "kernel/StrongHash.h"
 #include "pack/NameHash.h"
 #include "pack/PackFormat.h"
+#include "pack/PackManifest.h"
 #include "pack/PatchList.h"
 #include "pack/xWinInPack.h"
 #include "pack/xWinOutPack.h"
@@ -354,13 +357,18 @@ TEST(Paktool, FileListNamesEveryPackInCodePage936) {
     const std::string list = readFile(dir.file("patch/velka2.flist"));
     xWinInPack pack;
     ASSERT_TRUE(pack.open(dir.at("patch/data/中文.pak")));
+    const std::string manifest = readFile(dir.file("patch/data/中文.pak.manifest"));
     const std::string expected =
         "<file path=\"" + String(u"data\\中文.pak").toAnsi() + "\"" +
-        String::format(u" code=\"%08x\" size=\"%llu\"/>", pack.getHead().xorCode, pack.getSize())
-            .toAnsi();
+        String::format(u" code=\"%08x\" size=\"%llu\"", pack.getHead().xorCode, pack.getSize())
+            .toAnsi() +
+        " manifest=\"" + StrongHash::toHex(StrongHash::of(manifest)) + "\"/>";
     EXPECT_NE(list.find(expected), std::string::npos) << list;
     EXPECT_NE(list.find("path=\"data\\sub\\b.unpack\""), std::string::npos) << list;
-    EXPECT_NE(list.find("<files time=\"2024-01-02 10\">"), std::string::npos);
+    EXPECT_NE(list.find("<files time=\"2024-01-02 10\" serial=\""), std::string::npos);
+    PackManifest parsed;
+    ASSERT_TRUE(PackManifest::parse(manifest, parsed));
+    EXPECT_TRUE(parsed.describes(pack));
     EXPECT_EQ(list.find("vk2_patch"), std::string::npos);
 
     // The launcher's reader gets back every pack as written.
@@ -388,4 +396,52 @@ TEST(Paktool, FileListNamesEveryPackInCodePage936) {
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("not lower case"), std::string::npos) << r.err;
     EXPECT_FALSE(fs::exists(dir.file("patch/velka2.flist")));
+}
+
+TEST(Paktool, FileListOfAFolderWithoutPacksOnlyWhenAllowed) {
+    TempDir dir;
+    writeFile(dir.file("patch/vk2_patch1.txt"), "1");
+    Result refused = paktool(dir, {"flist", dir.file("patch")});
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_NE(refused.err.find("no pack below"), std::string::npos) << refused.err;
+    EXPECT_FALSE(fs::exists(dir.file("patch/velka2.flist")));
+
+    EXPECT_EQ(paktool(dir, {"flist", dir.file("patch"), "--allow-empty", "--serial", "7"}).status,
+              0);
+    EXPECT_NE(readFile(dir.file("patch/velka2.flist")).find("serial=\"7\""), std::string::npos);
+}
+
+TEST(Paktool, KeygenAndSignMakeSignaturesThePublicKeyAccepts) {
+    TempDir dir;
+    const std::string secret = dir.file("keys/publisher.key");
+    fs::create_directories(dir.file("keys"));
+    Result made = paktool(dir, {"keygen", secret});
+    ASSERT_EQ(made.status, 0) << made.err;
+    EXPECT_EQ(fs::status(secret).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write);
+    std::string publicText = readFile(secret + ".pub");
+    ASSERT_EQ(publicText.substr(0, 64) + "\n", made.out);
+    std::optional<PublisherKey> key = PublisherKey::fromHex(publicText.substr(0, 64));
+    ASSERT_TRUE(key);
+
+    // A second keygen never replaces a key.
+    const std::string before = readFile(secret);
+    EXPECT_EQ(paktool(dir, {"keygen", secret}).status, 1);
+    EXPECT_EQ(readFile(secret), before);
+
+    writeFile(dir.file("velka2.flist"), "<files/>");
+    writeFile(dir.file("velka2.slist"), "<config/>");
+    ASSERT_EQ(
+        paktool(dir, {"sign", "--key", secret, dir.file("velka2.flist"), dir.file("velka2.slist")})
+            .status,
+        0);
+    EXPECT_TRUE(key->verify("<files/>", readFile(dir.file("velka2.flist.sig"))));
+    EXPECT_TRUE(key->verify("<config/>", readFile(dir.file("velka2.slist.sig"))));
+    EXPECT_FALSE(key->verify("<files />", readFile(dir.file("velka2.flist.sig"))));
+
+    writeFile(dir.file("broken.key"), before.substr(0, 100));
+    Result broken =
+        paktool(dir, {"sign", "--key", dir.file("broken.key"), dir.file("velka2.flist")});
+    EXPECT_EQ(broken.status, 1);
+    EXPECT_NE(broken.err.find("is not a secret key"), std::string::npos) << broken.err;
 }

@@ -1,5 +1,6 @@
 #include "PakTool.h"
 
+#include <cctype>
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
@@ -12,10 +13,13 @@
 #include "kernel/FileSystem.h"
 #include "kernel/MemoryStream.h"
 #include "kernel/SafeName.h"
+#include "kernel/SigningKey.h"
+#include "kernel/StrongHash.h"
 #include "kernel/WinStream.h"
 #include "pack/NameHash.h"
 #include "pack/PackCompaction.h"
 #include "pack/PackFormat.h"
+#include "pack/PackManifest.h"
 #include "pack/PackRecord.h"
 #include "pack/PatchList.h"
 #include "pack/xNameFile.h"
@@ -142,6 +146,15 @@ String entryLabel(uint32_t hash, const String& name) {
 String badNameMessage(const String& name) {
     return u"entry name " + quoted(name) +
            u" is longer than 255 bytes or not representable in code page 936";
+}
+
+bool restrictToOwner(const String& path) {
+    std::error_code error;
+    std::filesystem::permissions(
+        platform::files().nativePath(path.toUtf8()),
+        std::filesystem::perms::owner_read | std::filesystem::perms::owner_write,
+        std::filesystem::perm_options::replace, error);
+    return !error;
 }
 
 std::string defaultListTime() {
@@ -443,13 +456,16 @@ int PakTool::compact(const String& pak) {
     return kOk;
 }
 
-int PakTool::flist(const String& patchDir, const std::string& time) {
+int PakTool::flist(const String& patchDir, const ListOptions& options) {
     if (!directoryExists(patchDir))
         return fail(u"no folder " + quoted(patchDir));
     std::vector<String> files;
     listFiles(folder(patchDir), String(), files, String(), false);
     PatchList list;
-    list.time = String::fromUtf8(time.empty() ? defaultListTime() : time);
+    list.time = String::fromUtf8(options.time.empty() ? defaultListTime() : options.time);
+    // The serial only grows, so a launcher that has seen a list never takes an older one.
+    list.serial = options.serial ? *options.serial
+                                 : static_cast<uint32_t>(platform::clock().utcNowMs() / 1000);
     for (const String& path : files) {
         const String ext = path.extension().toLower();
         if (ext != u"pak" && ext != u"unpack")
@@ -459,14 +475,72 @@ int PakTool::flist(const String& patchDir, const std::string& time) {
             return fail(u"pack path " + quoted(path) + u" is not lower case");
         if (!representable(path))
             return fail(u"pack path " + quoted(path) + u" is not representable in code page 936");
+        const String packPath = folder(patchDir) + path;
         xWinInPack pack;
-        if (!pack.open(folder(patchDir) + path))
+        if (!pack.open(packPath))
             return fail(quoted(path) + u" is not a pack");
-        list.entries.push_back({path, pack.getHead().xorCode, pack.getSize()});
+        PackManifest manifest;
+        if (!PackManifest::build(pack, manifest))
+            return fail(quoted(path) + u" has records outside the pack");
+        const std::string manifestText = manifest.text();
+        const String manifestPath = packPath + String::fromUtf8(PackManifest::kExtension);
+        if (Status written = writeFileReplacing(manifestPath, manifestText, u".tmp"); !written.ok())
+            return fail(u"cannot write " + quoted(manifestPath) + u": " + written.toString());
+        list.entries.push_back(
+            {path, pack.getHead().xorCode, pack.getSize(), StrongHash::of(manifestText)});
     }
+    // A list naming no pack tells every launcher to delete the game's packs.
+    if (list.entries.empty() && !options.allowEmpty)
+        return fail(u"no pack below " + quoted(patchDir) + u" (--allow-empty writes such a list)");
     const String listPath = folder(patchDir) + u"velka2.flist";
     if (Status written = writeFileReplacing(listPath, list.encode(), u".tmp"); !written.ok())
         return fail(u"cannot write " + quoted(listPath) + u": " + written.toString());
     std::cout << listPath.toUtf8() << ": " << list.entries.size() << " packs\n";
+    return kOk;
+}
+
+int PakTool::keygen(const String& secretPath) {
+    const String publicPath = secretPath + u".pub";
+    if (fileExists(secretPath) || fileExists(publicPath))
+        return fail(quoted(secretPath) + u" or its .pub exists: no key is ever overwritten");
+    const SigningKey key = SigningKey::generate();
+    const std::string secretText = key.secretHex() + "\n";
+    // Only the owner may read the secret key, from its first byte on: the file is made empty,
+    // restricted, and only then written.
+    WinStream secret;
+    bool written = writeFileReplacing(secretPath, std::string_view(), u".tmp").ok() &&
+                   restrictToOwner(secretPath) && secret.open(secretPath, WinStream::kWrite) &&
+                   secret.write(secretText.data(), static_cast<uint32_t>(secretText.size())) &&
+                   secret.flush();
+    written = secret.close() && written;
+    if (!written) {
+        deleteFile(secretPath);
+        return fail(u"cannot write " + quoted(secretPath));
+    }
+    if (Status pub = writeFileReplacing(publicPath, key.publicHex() + "\n", u".tmp"); !pub.ok())
+        return fail(u"cannot write " + quoted(publicPath) + u": " + pub.toString());
+    std::cout << key.publicHex() << '\n';
+    return kOk;
+}
+
+int PakTool::sign(const String& secretPath, const std::vector<String>& files) {
+    std::string secretText;
+    if (!readWholeFile(secretPath, secretText))
+        return fail(u"cannot read " + quoted(secretPath));
+    while (!secretText.empty() && std::isspace(static_cast<unsigned char>(secretText.back())))
+        secretText.pop_back();
+    std::optional<SigningKey> key = SigningKey::fromHex(secretText);
+    if (!key)
+        return fail(quoted(secretPath) + u" is not a secret key written by paktool keygen");
+    for (const String& file : files) {
+        std::string bytes;
+        if (!readWholeFile(file, bytes))
+            return fail(u"cannot read " + quoted(file));
+        const String sigPath = file + u".sig";
+        const std::string signature = key->sign(bytes) + "\n";
+        if (Status written = writeFileReplacing(sigPath, signature, u".tmp"); !written.ok())
+            return fail(u"cannot write " + quoted(sigPath) + u": " + written.toString());
+        std::cout << sigPath.toUtf8() << '\n';
+    }
     return kOk;
 }

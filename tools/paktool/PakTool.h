@@ -1,6 +1,9 @@
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "kernel/String.h"
 
@@ -27,7 +30,19 @@ public:
     int add(const String& pak, const String& file, const String& name, EntryOptions options);
     int remove(const String& pak, const String& name);
     int compact(const String& pak);
-    int flist(const String& patchDir, const std::string& time);
+    struct ListOptions {
+        std::string time;                // the list's time text; now when empty
+        std::optional<uint32_t> serial;  // the list's serial; now in seconds when unset
+        bool allowEmpty = false;         // write a list that names no pack
+    };
+
+    // Writes velka2.flist and a manifest beside every pack below patchDir.
+    int flist(const String& patchDir, const ListOptions& options);
+    // Writes a new secret key to secretPath (readable by its owner only) and its public key to
+    // secretPath + ".pub"; never overwrites either.
+    int keygen(const String& secretPath);
+    // Writes file + ".sig", the detached signature of each file, with the secret key.
+    int sign(const String& secretPath, const std::vector<String>& files);
 
     // "unpack" packs are recognised by their extension as well as by the option.
     static bool isUnpackPack(const String& path);

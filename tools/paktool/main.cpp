@@ -1,5 +1,6 @@
 #include <CLI/CLI.hpp>
 #include <string>
+#include <vector>
 
 #include "PakTool.h"
 #include "ToolCommandLine.h"
@@ -21,7 +22,10 @@ int main(int argc, char** argv) {
     ToolCommandLine::addVersion(app, __DATE__, __TIME__);
     PakTool tool;
     PakTool::EntryOptions opts;
-    std::string pak, dir, file, name, time;
+    std::string pak, dir, file, name, key;
+    std::vector<std::string> files;
+    PakTool::ListOptions listOptions;
+    uint32_t serial = 0;
     bool longForm = false;
     int status = PakTool::kOk;
 
@@ -70,8 +74,30 @@ int main(int argc, char** argv) {
 
     auto* flist = app.add_subcommand("flist", "Write PATCHDIR/velka2.flist for every pack below");
     flist->add_option("PATCHDIR", dir, "the patch directory")->required();
-    flist->add_option("--time", time, "the list's time text (default: now, \"YYYY-MM-DD HH\")");
-    flist->callback([&] { status = tool.flist(arg(dir), time); });
+    flist->add_option("--time", listOptions.time,
+                      "the list's time text (default: now, \"YYYY-MM-DD HH\")");
+    auto* serialOption = flist->add_option(
+        "--serial", serial, "the list's serial, never lower than before (default: now, seconds)");
+    flist->add_flag("--allow-empty", listOptions.allowEmpty, "write a list that names no pack");
+    flist->callback([&] {
+        if (*serialOption)
+            listOptions.serial = serial;
+        status = tool.flist(arg(dir), listOptions);
+    });
+
+    auto* keygen = app.add_subcommand(
+        "keygen", "Make a publisher key pair: SECRET (keep it offline) and SECRET.pub");
+    keygen->add_option("SECRET", key, "the secret key file to create")->required();
+    keygen->callback([&] { status = tool.keygen(arg(key)); });
+
+    auto* sign = app.add_subcommand("sign", "Write FILE.sig, the signature of each FILE");
+    sign->add_option("--key", key, "the secret key file")->required();
+    sign->add_option("FILE", files, "the lists to sign")->required();
+    sign->callback([&] {
+        std::vector<String> paths;
+        for (const std::string& f : files) paths.push_back(arg(f));
+        status = tool.sign(arg(key), paths);
+    });
 
     int parsed = ToolCommandLine::parse(app, argc, argv);
     return parsed == ToolCommandLine::kGoOn ? status : parsed;
