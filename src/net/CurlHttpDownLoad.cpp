@@ -91,7 +91,11 @@ bool CurlHttpDownLoad::setOptions() {
         set(CURLOPT_TIMEOUT, static_cast<long>(kTransferTimeoutSeconds)) &&
         set(CURLOPT_TCP_NODELAY, 1L) && set(CURLOPT_FAILONERROR, 1L) && set(CURLOPT_HEADER, 0L) &&
         set(CURLOPT_CONNECTTIMEOUT, static_cast<long>(m_connectTimeout)) &&
-        set(CURLOPT_FOLLOWLOCATION, 1L) && set(CURLOPT_LOW_SPEED_LIMIT, 1L) &&
+        set(CURLOPT_FOLLOWLOCATION, 1L) && set(CURLOPT_MAXREDIRS, kMaxRedirects) &&
+        // Addresses and redirects come from the network: a server must never make the
+        // launcher read a local file or speak another protocol.
+        set(CURLOPT_PROTOCOLS_STR, "http,https") &&
+        set(CURLOPT_REDIR_PROTOCOLS_STR, "http,https") && set(CURLOPT_LOW_SPEED_LIMIT, 1L) &&
         set(CURLOPT_LOW_SPEED_TIME, static_cast<long>(m_lowSpeedSeconds)) &&
         // Several threads download at once: libcurl must not use signals for
         // its time-outs.

@@ -23,6 +23,7 @@
 class CurlHttpDownLoad : public IFileDownload {
 public:
     static constexpr int32_t kTransferTimeoutSeconds = 1800;
+    static constexpr long kMaxRedirects = 10;
     // A transfer that moves less than 1 byte a second for this long fails.
     static constexpr int32_t kLowSpeedSeconds = 30;
 

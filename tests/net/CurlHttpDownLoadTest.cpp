@@ -142,17 +142,39 @@ TEST_F(CurlHttpDownLoadTest, ReachesTheServerThroughTheCallersPortOrTheAddresssO
     }
 }
 
-TEST_F(CurlHttpDownLoadTest, NonHttpAddressWithStatusZeroSucceeds) {
+TEST_F(CurlHttpDownLoadTest, OnlyHttpAndHttpsAddressesAndRedirects) {
     TempDir dir;
     dir.write("a.bin", data);
-    ASSERT_TRUE(downloader.Connect(wide(("file://" + dir.path()).c_str()), 80));
-    std::string whole;
-    ASSERT_TRUE(downloader.Download(u"a.bin", appendToString, &whole));
-    EXPECT_EQ(downloader.GetResponseCode(), 0);
-    EXPECT_EQ(whole, data);
-    std::string range;
-    ASSERT_TRUE(downloader.DownloadRange(u"a.bin", 10, 20, appendToString, &range));
-    EXPECT_EQ(range, data.substr(10, 20));
+    const std::string local = "file://" + dir.path() + "/a.bin";
+    // A redirect within http is followed.
+    server.setFault("/game/moved.pak", TestServer::Fault::redirect("/game/a.pak"));
+    std::string moved;
+    EXPECT_TRUE(downloader.Download(u"moved.pak", appendToString, &moved));
+    EXPECT_EQ(moved, data);
+
+    struct Case {
+        const char* name;
+        std::string location;
+    } redirects[] = {
+        {"file", local},
+        {"ftp", "ftp://127.0.0.1/a.bin"},
+        {"gopher", "gopher://127.0.0.1/a.bin"},
+        {"dict", "dict://127.0.0.1/x"},
+    };
+    for (const Case& c : redirects) {
+        server.setFault("/game/evil.pak", TestServer::Fault::redirect(c.location));
+        std::string got;
+        EXPECT_FALSE(downloader.Download(u"evil.pak", appendToString, &got)) << c.name;
+        EXPECT_FALSE(downloader.DownloadRange(u"evil.pak", 0, 10, appendToString, &got)) << c.name;
+        EXPECT_TRUE(got.empty()) << c.name;
+    }
+    for (const std::string& address : {"file://" + dir.path(), std::string("ftp://127.0.0.1")}) {
+        CurlHttpDownLoad other;
+        ASSERT_TRUE(other.Connect(wide(address.c_str()), 80));
+        std::string got;
+        EXPECT_FALSE(other.Download(u"a.bin", appendToString, &got)) << address;
+        EXPECT_TRUE(got.empty()) << address;
+    }
 }
 
 TEST_F(CurlHttpDownLoadTest, AbortStopsARunningTransfer) {

@@ -152,6 +152,11 @@ void TestServer::answer(const httplib::Request& request, httplib::Response& resp
         response.set_content("fault\n", "text/plain");
         return;
     }
+    if (faulty && fault.kind == Fault::Kind::Redirect) {
+        response.status = fault.status;
+        response.set_header("Location", fault.location);
+        return;
+    }
     if (faulty && fault.kind == Fault::Kind::Close) {
         closeConnection(request);
         return;

@@ -32,22 +32,27 @@ public:
                           // releaseStalls or the server's end, then close the connection
             IgnoreRange,  // answer 200 with the whole file whatever Range asks for
             ShiftRange,   // answer 206 with the range one byte after the one asked for
+            Redirect,     // answer 302 with `location` as the Location header
         };
         Kind kind = Kind::Status;
         int status = 500;
         uint64_t afterBytes = 0;
         int times = -1;  // the requests it applies to before it is gone; -1 for all
+        std::string location;
 
-        static Fault answer(int status, int times = -1) { return {Kind::Status, status, 0, times}; }
-        static Fault close(int times = -1) { return {Kind::Close, 0, 0, times}; }
+        static Fault answer(int status, int times = -1) { return {Kind::Status, status, 0, times, {}}; }
+        static Fault close(int times = -1) { return {Kind::Close, 0, 0, times, {}}; }
         static Fault truncate(uint64_t after, int times = -1) {
-            return {Kind::Truncate, 0, after, times};
+            return {Kind::Truncate, 0, after, times, {}};
         }
         static Fault stall(uint64_t after, int times = -1) {
-            return {Kind::Stall, 0, after, times};
+            return {Kind::Stall, 0, after, times, {}};
         }
-        static Fault ignoreRange(int times = -1) { return {Kind::IgnoreRange, 0, 0, times}; }
-        static Fault shiftRange(int times = -1) { return {Kind::ShiftRange, 0, 0, times}; }
+        static Fault ignoreRange(int times = -1) { return {Kind::IgnoreRange, 0, 0, times, {}}; }
+        static Fault shiftRange(int times = -1) { return {Kind::ShiftRange, 0, 0, times, {}}; }
+        static Fault redirect(std::string location, int times = -1) {
+            return {Kind::Redirect, 302, 0, times, std::move(location)};
+        }
     };
 
     // One request as it arrived.
