@@ -41,8 +41,9 @@ UpdateRun::Figures UpdateRun::Run(const std::string& installDir, const std::stri
     }
 
     FrontEndQueue queue;
-    MainLogic logic(MainLogic::Options{{String::fromUtf8(dir) + u"\\", false, true}, String()},
-                    &queue);
+    MainLogic logic(
+        MainLogic::Options{{String::fromUtf8(dir) + u"\\", false, true}, String(), 0, std::string()},
+        &queue);
     Clock::time_point start = Clock::now();
     logic.BeginServerListDownload();
     auto listed = queue.take(std::chrono::seconds(30));

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "app/BuiltInKey.h"
 #include "console/ConsoleCheckFrontEnd.h"
 #include "console/ConsoleFrontEnd.h"
 #include "kernel/BuildVersion.h"
@@ -96,6 +97,7 @@ int main(int argc, char** argv) {
     std::string unavailable;
     if (check || !WindowProbe::Available(&unavailable))
         platform::system().setEnvironment("VELKA2_UI", "console");
+    app.publisherKey = builtInPublisherKey();
     if (check) {
         ConsoleCheckFrontEnd checker(console, stdout, platform::system().stdoutIsTerminal(),
                                      repair);

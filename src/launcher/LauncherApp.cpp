@@ -95,7 +95,8 @@ int LauncherApp::Run(const std::vector<String>& args, FrontEndLoop& frontEnd) {
     {
         FrontEndQueue queue;
         MainLogic logic(
-            MainLogic::Options{{ExeDir(), restarted, selfUpdateEnabled}, channelArgs, zone},
+            MainLogic::Options{
+                {ExeDir(), restarted, selfUpdateEnabled}, channelArgs, zone, publisherKey},
             &queue);
         // `Launcher --entrytype N` from the same installation reaches this run's front end.
         EntryTypeChannel entryType;

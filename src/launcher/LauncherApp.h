@@ -1,5 +1,6 @@
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include "kernel/Singleton.h"
@@ -30,4 +31,6 @@ public:
     String channelArgs;  // "--brenna <value>", passed on to the game and a restart
     int32_t zone = 0;    // "--zone <id>": the zone to choose, 0 for none
     std::vector<String> ignoredArgs;
+    // The publisher's public key fixed at build time, 64 hex digits; empty for none.
+    std::string publisherKey;
 };

@@ -10,10 +10,25 @@
 #include "launcher/update/CompactionChoice.h"
 #include "platform/Display.h"
 
+namespace {
+
+std::optional<PublisherKey> KeyOf(const std::string& hex) {
+    if (hex.empty())
+        return std::nullopt;
+    if (std::optional<PublisherKey> key = PublisherKey::fromHex(hex))
+        return key;
+    // A damaged key must not turn the checks off: the all-zero key verifies nothing.
+    LogErrorA("the built-in publisher key is not 64 hex digits: every list is refused");
+    return PublisherKey::fromHex(std::string(PublisherKey::kHexSize, '0'));
+}
+
+}  // namespace
+
 MainLogic::MainLogic(const Options& options, FrontEnd* frontEnd)
     : m_options(options),
       m_taskManager(*this),
       m_config(ConfigPath(options.update.installDir)),
+      m_listTrust(KeyOf(options.publisherKey), options.update.installDir + u"listserial.txt"),
       m_fileList(*this, m_taskManager, m_damagedPacks, options.update),
       m_serverState(*this),
       m_serverList(*this),

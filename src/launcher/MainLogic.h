@@ -14,6 +14,7 @@
 #include "launcher/update/DamagedPackSet.h"
 #include "launcher/update/FileList.h"
 #include "launcher/update/FileServiceParser.h"
+#include "launcher/update/ListTrust.h"
 #include "launcher/update/UpdateHost.h"
 #include "launcher/update/UpdateOptions.h"
 #include "launcher/update/xTaskManager.h"
@@ -32,6 +33,7 @@ public:
         UpdateOptions update;       // installation folder, restarted, self-update allowed
         String channelArgs;         // "--brenna <value>", passed on to the game and a restart
         int32_t requestedZone = 0;  // "--zone <id>" from the command line, 0 for none
+        std::string publisherKey;   // 64 hex digits fixed at build time; empty for none
     };
 
     MainLogic(const Options& options, FrontEnd* frontEnd);
@@ -84,6 +86,7 @@ public:
     void OnServerListDone(bool ok, int32_t source) override;
     void OnZoneStatesReady() override;
     void OnDownloadRetry(int32_t failures, const String& address) override;
+    ListTrust& GetListTrust() override { return m_listTrust; }
 
     // Clean-up, hole scan and compaction after a successful update.
     void FinishUpdate();
@@ -113,6 +116,7 @@ private:
     LauncherConfig m_config;
     ThreadPool m_workerPool{u"launcher"};
     DamagedPackSet m_damagedPacks;
+    ListTrust m_listTrust;
     FileList m_fileList;
     ServerState m_serverState;
     FileServiceParser m_serverList;

@@ -9,8 +9,12 @@
 #include <filesystem>
 #include <fstream>
 
+#include "TestKeys.h"
 #include "kernel/MemoryStream.h"
+#include "kernel/SigningKey.h"
+#include "kernel/StrongHash.h"
 #include "pack/NameHash.h"
+#include "pack/PackManifest.h"
 #include "pack/PackRecord.h"
 #include "pack/PatchList.h"
 #include "pack/xNameFile.h"
@@ -32,6 +36,22 @@ void addRecord(xWinOutPack& out, const String& name, const std::string& content,
 void writeText(const std::string& path, const std::string& text) {
     std::filesystem::create_directories(std::filesystem::path(path).parent_path());
     std::ofstream(path, std::ios::binary) << text;
+}
+
+std::string readText(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// Writes file's manifest beside it and returns the manifest's hash.
+StrongHash::Digest publishManifest(const std::string& file) {
+    xWinInPack pack;
+    PackManifest manifest;
+    if (!pack.open(String::fromUtf8(file)) || !PackManifest::build(pack, manifest))
+        std::abort();
+    const std::string text = manifest.text();
+    writeText(file + std::string(PackManifest::kExtension), text);
+    return StrongHash::of(text);
 }
 
 }  // namespace
@@ -74,16 +94,29 @@ uint32_t PatchFixture::HeaderCode(const std::string& file) {
 }
 
 void PatchFixture::PublishFileList(const std::string& patchDirRel,
-                                   const std::vector<std::string>& paths, const std::string& time) {
+                                   const std::vector<std::string>& paths, const std::string& time,
+                                   uint32_t serial) {
     PatchList list;
     list.time = String::fromUtf8(time);
+    list.serial = serial;
     for (const std::string& rel : paths) {
         std::string file = patchPath(patchDirRel + "/" + rel);
         String winPath = String::fromUtf8(rel);
         winPath.replace(u'/', u'\\');
-        list.entries.push_back({winPath, HeaderCode(file), std::filesystem::file_size(file)});
+        list.entries.push_back(
+            {winPath, HeaderCode(file), std::filesystem::file_size(file), publishManifest(file)});
     }
     writeText(patchPath(patchDirRel + "/velka2.flist"), list.encode());
+}
+
+void PatchFixture::Sign(const std::string& rel, bool stranger) {
+    const SigningKey key = stranger ? SigningKey::generate() : *SigningKey::fromHex(kTestSecretKey);
+    writeText(patchPath(rel + ".sig"), key.sign(readText(patchPath(rel))) + "\n");
+}
+
+void PatchFixture::SignLists(const std::string& patchDirRel) {
+    Sign("srv/velka2.slist");
+    Sign(patchDirRel + "/velka2.flist");
 }
 
 void PatchFixture::PublishServerList(const std::string& base, const std::string& patchDirRel,

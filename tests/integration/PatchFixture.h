@@ -33,9 +33,15 @@ public:
     void PublishPack(const std::string& rel, const Entries& entries, bool unpack,
                      bool compress = true, bool withNameList = true);
     // velka2.flist in patchDirRel naming the given paths (relative to patchDirRel, lower
-    // case), with code = header checksum and size = file size.
+    // case), with code = header checksum, size = file size and the hash of the manifest
+    // written beside each pack; the list carries serial.
     void PublishFileList(const std::string& patchDirRel, const std::vector<std::string>& paths,
-                         const std::string& time = "2026-12-01 10:00:00");
+                         const std::string& time = "2026-12-01 10:00:00", uint32_t serial = 1);
+    // Writes rel + ".sig" below the patch folder: the signature of rel by the test publisher
+    // or, with stranger, by a key nobody built in.
+    void Sign(const std::string& rel, bool stranger = false);
+    // The server list and the patch list of patchDirRel, signed by the test publisher.
+    void SignLists(const std::string& patchDirRel);
     // The server list at "srv/velka2.slist" with one zone using patch key "p1" on base.
     void PublishServerList(const std::string& base, const std::string& patchDirRel,
                            const std::string& backups = "");

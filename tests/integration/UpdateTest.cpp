@@ -10,6 +10,7 @@
 
 #include "FailingFiles.h"
 #include "PatchFixture.h"
+#include "TestKeys.h"
 #include "TestServer.h"
 #include "kernel/StringPrinter.h"
 #include "launcher/FrontEndQueue.h"
@@ -77,7 +78,8 @@ protected:
 
     // What the application passes in: this installation, a channel value.
     MainLogic::Options options(bool restarted = false) {
-        return MainLogic::Options{{fx.installDir(), restarted, true}, u"--brenna ch1"};
+        return MainLogic::Options{
+            {fx.installDir(), restarted, true}, u"--brenna ch1", 0, publisherKey};
     }
 
     void publishVersion1() {
@@ -145,6 +147,7 @@ protected:
 
     PatchFixture fx;
     std::unique_ptr<TestServer> server;
+    std::string publisherKey;  // the key the launcher is built with; none by default
 };
 
 TEST_F(UpdateTest, FreshInstallationReachesVersionOneAndStartsTheGame) {
@@ -474,3 +477,137 @@ INSTANTIATE_TEST_SUITE_P(Holes, CompactionTest,
                                            std::make_pair(1048577u + 4096, true)));
 
 }  // namespace
+
+namespace {
+
+// What a hostile server or anyone on the way changes in a signed version 2.
+struct Attack {
+    const char* name;
+    std::function<void(PatchFixture&, TestServer&)> tamper;
+    const char* status;
+};
+
+const char* const kListRefused = "下載文件列表失敗。請切換網絡類型再次嘗試。";
+const char* const kIncomplete = "部分文件更新失敗，請檢查網絡後重試。";
+
+class SignedUpdateTest : public UpdateTest, public ::testing::WithParamInterface<Attack> {};
+
+void PrintTo(const Attack& attack, std::ostream* out) {
+    *out << attack.name;
+}
+
+std::string flipByte(std::string bytes, size_t from_end) {
+    bytes[bytes.size() - from_end] ^= 0x5A;
+    return bytes;
+}
+
+}  // namespace
+
+TEST_P(SignedUpdateTest, TamperedVersionIsRefusedAndNothingOfItInstalled) {
+    publisherKey = kTestPublicKey;
+    publishVersion1();
+    fx.PublishFileList("zone1", {"data/a.pak", "data/sub/b.pak", "data/loose.unpack"}, "v1", 5);
+    fx.SignLists("zone1");
+    Outcome first = runLauncher();
+    ASSERT_TRUE(first.closed) << first.snapshot.statusText.toUtf8();
+    expectPackMatches("data/a.pak");
+    const std::string version1 = readFile(fx.installPath("data/a.pak"));
+
+    fx.PublishPack("zone1/data/a.pak", {{"a1.txt", "one, v2"}, {"a2.txt", bigText(20000, 'b')}},
+                   false, false, false);
+    fx.PublishPack("zone1/must.unpack", {{ExeFileName().toUtf8(), "#!/bin/sh\necho new\n"}}, true,
+                   false);
+    fx.PublishFileList(
+        "zone1", {"data/a.pak", "data/sub/b.pak", "data/loose.unpack", "must.unpack"}, "v2", 6);
+    fx.SignLists("zone1");
+    GetParam().tamper(fx, *server);
+
+    Outcome out = runLauncher(false, std::chrono::seconds(90));
+    EXPECT_FALSE(out.closed);
+    EXPECT_EQ(out.snapshot.state, MainLogic::kFailed);
+    EXPECT_EQ(out.snapshot.statusText, String(GetParam().status));
+    EXPECT_TRUE(out.startFile.empty());
+    EXPECT_FALSE(fs::exists(fx.installPath(ExeFileName().toUtf8())));
+    EXPECT_FALSE(fs::exists(fx.installPath(ExeFileName().toUtf8() + ".back")));
+    // Not one record of a pack that did not check was stored.
+    if (std::string(GetParam().status) == kListRefused) {
+        EXPECT_EQ(readFile(fx.installPath("data/a.pak")), version1);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Attacks, SignedUpdateTest,
+    ::testing::Values(
+        Attack{"UnsignedList",
+               [](PatchFixture& fx, TestServer&) {
+                   fs::remove(fx.patchPath("zone1/velka2.flist.sig"));
+               },
+               kListRefused},
+        Attack{"ListSignedByAnotherKey",
+               [](PatchFixture& fx, TestServer&) { fx.Sign("zone1/velka2.flist", true); },
+               kListRefused},
+        Attack{"ListChangedAfterSigning",
+               [](PatchFixture& fx, TestServer& server) {
+                   std::string list = readFile(fx.patchPath("zone1/velka2.flist"));
+                   list.replace(list.find("serial=\"6\""), 10, "serial=\"9\"");
+                   server.setContent("/zone1/velka2.flist", list);
+               },
+               kListRefused},
+        Attack{"TamperedRecord",
+               [](PatchFixture& fx, TestServer& server) {
+                   // The new launcher's content changed in place: directory and header agree.
+                   std::string must = readFile(fx.patchPath("zone1/must.unpack"));
+                   must.replace(must.find("echo new"), 8, "echo pwn");
+                   server.setContent("/zone1/must.unpack", must);
+               },
+               kIncomplete},
+        Attack{"TamperedMustFile",
+               [](PatchFixture& fx, TestServer& server) {
+                   // A consistent pack with the attacker's launcher, its own manifest beside it.
+                   std::string evil = fx.root().path() + "/evil.unpack";
+                   PatchFixture::WritePack(evil, {{ExeFileName().toUtf8(), "#!/bin/sh\nevil\n"}},
+                                           true);
+                   server.setContent("/zone1/must.unpack", readFile(evil));
+               },
+               kIncomplete},
+        Attack{"TamperedManifest",
+               [](PatchFixture& fx, TestServer& server) {
+                   server.setContent(
+                       "/zone1/must.unpack.manifest",
+                       flipByte(readFile(fx.patchPath("zone1/must.unpack.manifest")), 2));
+               },
+               kIncomplete},
+        Attack{"MissingManifest",
+               [](PatchFixture& fx, TestServer&) {
+                   fs::remove(fx.patchPath("zone1/must.unpack.manifest"));
+               },
+               kIncomplete}),
+    [](const ::testing::TestParamInfo<Attack>& info) { return std::string(info.param.name); });
+
+TEST_F(UpdateTest, SignedListsUpdateAsBeforeAndAnOlderListIsNeverTakenAgain) {
+    publisherKey = kTestPublicKey;
+    publishVersion1();
+    fx.PublishFileList("zone1", {"data/a.pak", "data/sub/b.pak", "data/loose.unpack"}, "v1", 5);
+    fx.SignLists("zone1");
+    const std::string list1 = readFile(fx.patchPath("zone1/velka2.flist"));
+    const std::string signature1 = readFile(fx.patchPath("zone1/velka2.flist.sig"));
+    ASSERT_TRUE(runLauncher().closed);
+
+    fx.PublishPack("zone1/data/a.pak", {{"a1.txt", "one, v2"}}, false, true, false);
+    fx.PublishFileList("zone1", {"data/a.pak", "data/sub/b.pak", "data/loose.unpack"}, "v2", 6);
+    fx.SignLists("zone1");
+    Outcome second = runLauncher();
+    ASSERT_TRUE(second.closed) << second.snapshot.statusText.toUtf8();
+    expectPackMatches("data/a.pak");
+    expectPackMatches("data/sub/b.pak");
+    EXPECT_EQ(readFile(fx.installPath("readme.txt")), "read me");
+    const std::string version2 = readFile(fx.installPath("data/a.pak"));
+
+    // Version 1's genuine list and signature, replayed with its packs.
+    server->setContent("/zone1/velka2.flist", list1);
+    server->setContent("/zone1/velka2.flist.sig", signature1);
+    Outcome replayed = runLauncher();
+    EXPECT_FALSE(replayed.closed);
+    EXPECT_EQ(replayed.snapshot.statusText, String(kListRefused));
+    EXPECT_EQ(readFile(fx.installPath("data/a.pak")), version2);
+}

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "launcher/update/UpdateHost.h"
+#include "launcher/update/ListTrust.h"
 
 // The application as the update workers see it: records what they report, the
 // notifications in the order they arrived.
@@ -38,6 +39,7 @@ public:
     }
     void OnZoneStatesReady() override { ++zoneStatesReady; }
     void OnDownloadRetry(int32_t failures, const String&) override { retryFailures = failures; }
+    ListTrust& GetListTrust() override { return trust; }
 
     std::vector<String> Errors() {
         std::lock_guard<std::mutex> lock(m_mutex);
@@ -57,6 +59,8 @@ public:
         return done;
     }
 
+    // No key unless a test sets one; serials would go to the working directory.
+    ListTrust trust{std::nullopt, u"listserial.txt"};
     std::atomic<int32_t> zoneType{0};
     std::atomic<int32_t> retryFailures{0};
     std::atomic<int32_t> state{0};

@@ -4,15 +4,20 @@
 
 #include "kernel/FileSystem.h"
 #include "kernel/Log.h"
-#include "kernel/MemoryBlocksStream.h"
+#include "kernel/MemoryStream.h"
+#include "launcher/update/ListTrust.h"
 #include "launcher/update/UpdateHost.h"
 #include "launcher/update/xDataPackUpdater.h"
 #include "launcher/update/xTaskManager.h"
-#include "net/DownloadSink.h"
+#include "net/DownloadText.h"
 #include "pack/PatchList.h"
 #include "platform/System.h"
 
 namespace {
+
+// Far above any real patch list (about 130 bytes a pack); a server that sends more is not
+// trusted with the memory.
+constexpr size_t kMaxListBytes = 16u << 20;
 
 String nowText() {
     return String::format(u"%lld", static_cast<long long>(std::time(nullptr)));
@@ -94,25 +99,33 @@ bool FileList::DownloadAndParse() {
     m_queryText = version.empty() ? nowText() : version;
     String path = String::format(u"%s/velka2.flist?%s", m_patchDir, m_queryText);
     LogInfoW(u"down:%s%s", m_baseUrl, path);
-    MemoryBlocksStream body;
-    if (!m_listDownloader.Download(path, appendToStream, static_cast<Stream*>(&body)))
+    std::string body;
+    if (!downloadText(m_listDownloader, path, kMaxListBytes, body))
         return false;
-    body.seek(0);
+    ListTrust& trust = m_host.GetListTrust();
+    if (!trust.Verify(m_listDownloader, path, body))
+        return false;
     m_entries.clear();
-    // Anything but a <files> document (a portal's page, a CDN's error page) is no list: it
-    // must never make the stale-pack sweep delete the game.
+    // Anything but a <files> document (a portal's page, a CDN's error page) is no list, and
+    // a list naming no file would make the stale-pack sweep delete the game.
     PatchList list;
-    bool listed = list.decode(body);
+    MemoryStream text(body.data(), static_cast<uint32_t>(body.size()));
+    bool listed = list.decode(text);
     m_listTime = list.timeNumber();
-    if (!listed) {
-        LogErrorW(u"file list of %s is not a file list", m_baseUrl);
+    if (!listed || list.entries.empty()) {
+        LogErrorW(u"file list of %s is not a file list or names no file", m_baseUrl);
         return false;
     }
+    const String serialName = u"velka2.flist " + m_patchDir;
+    if (!trust.IsCurrent(serialName, list.serial))
+        return false;
+    trust.Accept(serialName, list.serial);
     for (const PatchList::Entry& listEntry : list.entries) {
         FileEntry entry;
         entry.path = listEntry.path;
         entry.code = listEntry.code;
         entry.size = static_cast<uint32_t>(listEntry.size);
+        entry.manifest = listEntry.manifest;
         m_entries.push_back(entry);
     }
     RemoveStalePacks();
@@ -147,6 +160,7 @@ void FileList::CreateUpdater(const FileEntry& entry) {
         must->SetPatchDir(m_patchDir);
         must->SetSize(entry.size);
         must->SetCode(entry.code);
+        must->SetManifestHash(entry.manifest);
         must->SetupRemote(m_baseUrl, m_backupText, m_port);
         std::lock_guard<std::mutex> guard(m_updatersLock);
         if (m_aborted)
@@ -170,6 +184,7 @@ void FileList::CreateUpdater(const FileEntry& entry) {
     updater->SetPatchDir(m_patchDir);
     updater->SetSize(entry.size);
     updater->SetCode(entry.code);
+    updater->SetManifestHash(entry.manifest);
     updater->SetEntry(entry.path);
     updater->SetupRemote(m_baseUrl, m_backupText, m_port);
     if (updater->IsUpToDate())

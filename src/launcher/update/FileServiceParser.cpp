@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "kernel/Log.h"
+#include "launcher/update/ListTrust.h"
 #include "launcher/update/UpdateHost.h"
 #include "net/DownloadText.h"
 #include "net/IFileDownload.h"
@@ -14,6 +15,7 @@
 namespace {
 
 const String kListFile = u"velka2.slist";
+const String kSerialName = u"velka2.slist";
 const String kListFailed = u"服務器列表下載失敗，請檢查網絡，並重新啟動下載器。";
 constexpr int32_t kOtherGameType = 35;
 // Far above any real server list or version text; a server that sends more is not trusted
@@ -50,6 +52,9 @@ FileServiceParser::FileServiceParser(UpdateHost& host)
 }
 
 void FileServiceParser::RegisterHandlers() {
+    beginHandlers[u"serverlist"] = [this](const XMLAttributes& a) {
+        m_serial = a.getUInt(u"serial", 0, 10);
+    };
     beginHandlers[u"config"] = [this](const XMLAttributes& a) {
         m_gameType = a.getInt(u"gametype", 0);
     };
@@ -110,6 +115,7 @@ void FileServiceParser::Reset() {
     m_chatImageAddr.clear();
     m_chatImagePort.clear();
     m_zones.clear();
+    m_serial = 0;
 }
 
 bool FileServiceParser::IsCancelled() const {
@@ -157,7 +163,9 @@ bool FileServiceParser::Fetch(int32_t index) {
     String path = source.PathOf(timeQuery(kListFile));
     LogInfoW(u"begin download '%s'", path);
     std::string text;
-    bool ok = downloadText(m_downloader, path, kMaxListBytes, text);
+    ListTrust& trust = m_host.GetListTrust();
+    bool ok = downloadText(m_downloader, path, kMaxListBytes, text) &&
+              trust.Verify(m_downloader, path, text);
     m_downloader.Close();
     if (!ok)
         return false;
@@ -179,6 +187,11 @@ bool FileServiceParser::Fetch(int32_t index) {
         Reset();
         return false;
     }
+    if (!trust.IsCurrent(kSerialName, m_serial)) {
+        Reset();
+        return false;
+    }
+    trust.Accept(kSerialName, m_serial);
     LogInfoW(u"parse file services:%d success", index);
     LogInfoW(u"FileServiceParser:%d success", index);
     return true;

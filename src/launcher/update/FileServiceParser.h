@@ -94,4 +94,5 @@ private:
     std::vector<ZoneInfo> m_zones;
     AutoSwitchDownload m_downloader;
     std::atomic<bool> m_done{false};
+    uint32_t m_serial = 0;  // of the list being parsed
 };

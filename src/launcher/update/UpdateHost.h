@@ -4,6 +4,8 @@
 
 #include "kernel/String.h"
 
+class ListTrust;
+
 // What the update engine's worker threads report to the application, which implements it.
 // Every operation may be called from any thread; none blocks for long.
 class UpdateHost {
@@ -35,4 +37,6 @@ public:
     // A download thread's consecutive failures changed (0: it succeeded again); `address` is
     // where its next try goes.
     virtual void OnDownloadRetry(int32_t failures, const String& address) = 0;
+    // What decides whether a list from the network may be used; lives as long as the host.
+    virtual ListTrust& GetListTrust() = 0;
 };

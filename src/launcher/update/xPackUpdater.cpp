@@ -7,11 +7,13 @@
 #include "kernel/Log.h"
 #include "kernel/MemoryBlocksStream.h"
 #include "launcher/update/DamagedPackSet.h"
+#include "launcher/update/ListTrust.h"
 #include "launcher/update/RequestKeySource.h"
 #include "launcher/update/UpdateHost.h"
 #include "launcher/update/UpdateOptions.h"
 #include "launcher/update/xTaskManager.h"
 #include "net/DownloadSink.h"
+#include "net/DownloadText.h"
 #include "net/IFileDownload.h"
 #include "pack/Crc32.h"
 #include "pack/PackFormat.h"
@@ -101,11 +103,45 @@ bool xPackUpdater::openRemote() {
     return true;
 }
 
+bool xPackUpdater::loadManifest() {
+    m_manifest.reset();
+    if (!m_context.host.GetListTrust().KeyBuiltIn())
+        return true;
+    if (!m_manifestHash) {
+        LogErrorW(u"%s has no manifest in the signed list", m_path);
+        return false;
+    }
+    String request = String::format(u"%s/%s%s?%08x", m_patchDir, m_path,
+                                    String::fromUtf8(PackManifest::kExtension),
+                                    m_context.keys.RequestKey(m_path));
+    request.replace(u'\\', u'/');
+    std::string text;
+    if (!downloadText(m_remote.downloader(), request, PackManifest::kMaxTextSize, text)) {
+        LogErrorW(u"manifest of %s cannot be fetched", m_path);
+        return false;
+    }
+    auto manifest = std::make_unique<PackManifest>();
+    if (StrongHash::of(text) != *m_manifestHash || !PackManifest::parse(text, *manifest)) {
+        LogErrorW(u"manifest of %s does not match the list", m_path);
+        return false;
+    }
+    if (!manifest->describes(m_remotePack)) {
+        LogErrorW(u"directory of %s does not match its manifest", m_path);
+        return false;
+    }
+    m_manifest = std::move(manifest);
+    return true;
+}
+
 void xPackUpdater::Analyse() {
     m_needCount = 0;
     m_queued.clear();
     if (!openRemote())
         return;
+    if (!loadManifest()) {
+        m_context.host.MarkUpdateIncomplete(u"remote pack not proven by its manifest: " + m_path);
+        return;
+    }
     if (!initNames()) {
         LogErrorW(u"init name file of:%s%s failured", m_patchDir, m_path);
         m_context.host.MarkUpdateIncomplete(u"names unreadable: " + m_path);
@@ -186,6 +222,12 @@ bool xPackUpdater::verifyRecord(Stream& record, const xFileIndex& fi) {
         LogErrorW(u"useSize=%llu != fi.size=%u", head.recordSize(), fi.size);
         return false;
     }
+    if (m_manifest && !m_manifest->checkRecord(fi, record)) {
+        LogErrorW(u"record of hash:%x in %s does not match its manifest", fi.hash, m_path);
+        return false;
+    }
+    if (!record.seek(pack::kSubHeadSize + head.nameLen))
+        return false;
     switch (fi.type) {
         case pack::kTypeCompressed:
             return verrifyZipStream(record, head, fi);

@@ -1,9 +1,12 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 
+#include "kernel/StrongHash.h"
 #include "launcher/update/UpdateContext.h"
 #include "launcher/update/xRemoteReader.h"
+#include "pack/PackManifest.h"
 #include "pack/SubHead.h"
 #include "pack/xInPack.h"
 #include "pack/xOutPack.h"
@@ -27,6 +30,8 @@ public:
     void SetPatchDir(const String& dir) { m_patchDir = dir; }
     void SetSize(uint32_t size) { m_size = size; }
     void SetCode(uint32_t code) { m_code = code; }
+    // The hash of the pack's manifest named by the list, if it names one.
+    void SetManifestHash(const std::optional<StrongHash::Digest>& hash) { m_manifestHash = hash; }
     // Points the remote reader at the patch server.
     bool SetupRemote(const String& baseUrl, const String& backupText, uint16_t port);
 
@@ -37,7 +42,8 @@ public:
 
     // Fetches the record of fi into target with the given downloader; the bytes fetched, or 0.
     uint32_t downloadRecord(const xFileIndex* fi, Stream& target, IFileDownload& downloader);
-    // Checks a downloaded record against its directory entry.
+    // Checks a downloaded record against its directory entry and, with a publisher key, against
+    // the manifest's strong hash.
     bool verifyRecord(Stream& record, const xFileIndex& fi);
     // Stores one checked record. False when it could not be stored.
     virtual bool write(Stream& record, const xFileIndex& fi) = 0;
@@ -62,6 +68,9 @@ protected:
     // Opens the remote pack and checks its directory, switching addresses while its header
     // does not match the list.
     bool openRemote();
+    // With a publisher key: fetches the manifest the list names and checks that it describes
+    // the remote directory. False (with a log line) otherwise; true without a key.
+    bool loadManifest();
     // The installation path of the local file ("\" separators).
     String localPath() const;
     // Closes both packs (the local one writes its header and directory). Every subclass calls
@@ -78,4 +87,7 @@ protected:
     xOutPack m_localPack;
     uint32_t m_needCount = 0;
     std::vector<IndexTriple> m_queued;  // entries queued by the last analysis
+    std::optional<StrongHash::Digest> m_manifestHash;
+    // Set by the analysis when a key is built in; read-only while records are downloaded.
+    std::unique_ptr<PackManifest> m_manifest;
 };

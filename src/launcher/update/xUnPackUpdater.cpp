@@ -3,12 +3,15 @@
 #include "kernel/FileReplace.h"
 #include "kernel/FileSystem.h"
 #include "kernel/Log.h"
+#include "kernel/MemoryBlocksStream.h"
 #include "kernel/SafeName.h"
 #include "kernel/WinStream.h"
 #include "launcher/update/UpdateHost.h"
 #include "launcher/update/UpdateOptions.h"
 #include "pack/Crc32.h"
+#include "pack/NameHash.h"
 #include "pack/PackFormat.h"
+#include "pack/xPackStreamReadWriter.h"
 #include "platform/Files.h"
 
 namespace {
@@ -53,7 +56,22 @@ bool readContent(Stream& record, const SubHead& head, uint8_t type, std::string&
 }  // namespace
 
 bool xUnPackUpdater::initNames() {
-    return m_names.init(m_remotePack);
+    if (!m_manifest)
+        return m_names.init(m_remotePack);
+    // The names decide where files are written: they are read from a record that checked
+    // against the manifest, never from a second fetch that could differ.
+    const xFileIndex* fi = m_remotePack.findIndex(pack::kNameListHash);
+    MemoryBlocksStream record;
+    if (!fi || !m_remotePack.readRecord(*fi, record) || !m_manifest->checkRecord(*fi, record))
+        return false;
+    MemoryBlocksStream memory;
+    xPackStreamReadWriter carrier(memory);
+    xOutPack names(&carrier);
+    if (!names.open(u"names") || !record.seek(0) || !names.addFileData(*fi, record).ok())
+        return false;
+    names.close();
+    xInPack reader(&carrier);
+    return reader.open(u"names") && m_names.init(reader);
 }
 
 String xUnPackUpdater::targetFor(uint32_t hash) {

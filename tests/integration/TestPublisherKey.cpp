@@ -1,0 +1,6 @@
+#include "TestKeys.h"
+#include "app/BuiltInKey.h"
+
+const char* builtInPublisherKey() {
+    return kTestPublicKey;
+}
