@@ -98,6 +98,7 @@ int main(int argc, char** argv) {
     std::string unavailable;
     if (check || !WindowProbe::Available(&unavailable))
         platform::system().setEnvironment("VELKA2_UI", "console");
+    app.publisherKey = builtInPublisherKey();
     if (check) {
         ConsoleCheckFrontEnd checker(console, stdout, platform::system().stdoutIsTerminal(),
                                      repair);

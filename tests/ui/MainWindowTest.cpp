@@ -113,7 +113,8 @@ protected:
     // The window as start-up makes it; messages from the workers arrive as queued calls.
     void open(bool waitForList = true) {
         logic = std::make_unique<MainLogic>(
-            MainLogic::Options{{fx.installDir(), restarted, true}, String(), 0}, &queue);
+            MainLogic::Options{{fx.installDir(), restarted, true}, String(), 0, std::string()},
+            &queue);
         main = new CMainWnd(*logic);
         queue.setWakeUp([this] {
             QMetaObject::invokeMethod(
