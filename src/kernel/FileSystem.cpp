@@ -82,6 +82,12 @@ bool moveFile(const String& from, const String& to) {
     return platform::files().moveReplace(from.toUtf8(), to.toUtf8(), nullptr);
 }
 
+bool syncFolderOf(const String& path) {
+    String folder = directoryOf(path);
+    return platform::files().syncDirectory(folder.empty() ? std::string(".") : folder.toUtf8(),
+                                           nullptr);
+}
+
 bool fileExists(const String& path) {
     return platform::files().isFile(path.toUtf8());
 }

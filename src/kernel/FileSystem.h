@@ -23,6 +23,9 @@ bool deleteFile(const String& path);
 // Replaces `to` in one step.
 bool moveFile(const String& from, const String& to);
 bool fileExists(const String& path);
+// Forces the folder that holds path to the disk, so that a file made, removed or renamed
+// there stays so across a power loss.
+bool syncFolderOf(const String& path);
 bool directoryExists(const String& path);
 // Creates every missing directory of path; without lastIsDirectory the last component is
 // a file name and is left out. False (with *err filled when given) at the first directory

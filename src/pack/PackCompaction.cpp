@@ -1,10 +1,13 @@
 #include "pack/PackCompaction.h"
 
 #include "kernel/FileReplace.h"
+#include "kernel/FileSystem.h"
 #include "kernel/Log.h"
 #include "pack/NameHash.h"
+#include "pack/PackJournal.h"
 #include "pack/xRepairOutPack.h"
 #include "pack/xWinInPack.h"
+#include "pack/xWinOutPack.h"
 
 namespace pack {
 
@@ -15,6 +18,17 @@ String tempPackPath(const String& path) {
 }
 
 Status compactPack(const String& path, const std::function<bool(const xFileIndex&)>& onEntry) {
+    // Progress left in a journal by an interrupted writer is folded in first: the copy is
+    // made from the pack's own directory, and the journal would name offsets of the old file.
+    if (fileExists(journalPath(path))) {
+        xWinOutPack fold;
+        if (!fold.open(path)) {
+            LogErrorW(u"compact:%s journal not folded", path);
+            Status opened = fold.status();
+            return opened.ok() ? Status::IOError(u"cannot fold the journal of " + path) : opened;
+        }
+        fold.close();
+    }
     xWinInPack from;
     if (!from.open(path)) {
         LogErrorW(u"compact:%s open failured", path);

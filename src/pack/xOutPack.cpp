@@ -5,8 +5,11 @@
 #include <set>
 #include <vector>
 
+#include "kernel/FileSystem.h"
 #include "kernel/Log.h"
+#include "pack/Crc32.h"
 #include "pack/NameHash.h"
+#include "pack/xPackWinReadWriter.h"
 
 using namespace pack;
 
@@ -27,29 +30,195 @@ bool xOutPack::open(const String& path) {
     m_path = path;
     m_head = xPakHead();
     m_dirty = false;
+    m_ops.clear();
+    m_uncommittedBytes = 0;
+    m_journalOpen = false;
+    m_journalFailed = false;
     setDirectory({});
-    if (readDirectory()) {
+    bool ok = true;
+    const bool loaded = readDirectory();
+    const xPakHead diskHead = m_head;
+    const bool sound = loaded && calcXor() == m_head.xorCode && indexCount() == m_head.count;
+    if (loaded) {
         line +=
             String::format(u" count=%d xor=%x calc=%x", m_head.count, m_head.xorCode, calcXor());
-        LogPlainW(line);
-        return true;
+        onDisk();
+    } else {
+        m_head = xPakHead::makeEmpty();
+        setDirectory({});
+        ok = writeHead(true, line);
     }
-    m_head = xPakHead::makeEmpty();
-    setDirectory({});
-    bool ok = writeHead(true, line);
+    if (ok && fileExists(pack::journalPath(path)))
+        ok = recoverJournal(sound, diskHead, line);
     LogPlainW(line);
     return ok;
 }
 
-void xOutPack::close() {
-    if (m_dirty) {
-        writeHead(false);
-        m_dirty = false;
+bool xOutPack::recoverJournal(bool sound, const xPakHead& diskHead, String& line) {
+    const String journalFile = pack::journalPath(m_path);
+    xPackWinReadWriter ownFile;
+    xPackReadWriter& file = m_journal ? *m_journal : ownFile;
+    std::vector<uint8_t> bytes;
+    if (file.open(journalFile, xPackReadWriter::kRead)) {
+        const uint64_t size = file.size();
+        if (size <= pack::kMaxJournalSize) {
+            bytes.resize(size);
+            if (!readFrom(file, bytes.data(), 0, static_cast<uint32_t>(size)))
+                bytes.clear();
+        }
+        file.close();
     }
+    const PackJournal::Replay journal = PackJournal::replay(bytes.data(), bytes.size());
+    line +=
+        String::format(u" journal records=%u%s", journal.records, journal.torn ? u" torn" : u"");
+    uint8_t seen[kHeadSize], base[kHeadSize];
+    diskHead.encode(seen);
+    journal.baseHead.encode(base);
+    // The journal belongs to this pack when the pack's directory is still the one the journal
+    // began on, is the one it was folded into, or was torn while being written.
+    const bool ours = journal.hasBase && (!sound || std::memcmp(seen, base, kHeadSize) == 0 ||
+                                          journal.entries == entries());
+    if (ours) {
+        std::vector<xFileIndex> kept;
+        uint32_t dropped = 0;
+        for (const xFileIndex& fi : journal.entries) {
+            auto same = m_dir.equal_range(fi.hash);
+            bool onDisk = sound && std::any_of(same.first, same.second,
+                                               [&](const auto& e) { return e.second == fi; });
+            if (onDisk || recordIntact(fi)) {
+                kept.push_back(fi);
+            } else {
+                ++dropped;
+                line += String::format(u" dropped:%x", fi.hash);
+            }
+        }
+        line += String::format(u" kept=%u dropped=%u", static_cast<uint32_t>(kept.size()), dropped);
+        setDirectory(std::move(kept));
+        m_head.end = static_cast<uint32_t>(std::min<uint64_t>(getSize(), kMaxPackSize));
+        if (!writeHead(false, line) || !m_readWriter->sync()) {
+            // The journal stays: the next open tries again.
+            line += u" fold failured";
+            return false;
+        }
+    } else {
+        line += u" not of this pack";
+    }
+    deleteFile(journalFile);
+    syncFolderOf(journalFile);
+    return true;
+}
+
+bool xOutPack::recordIntact(const xFileIndex& fi) {
+    uint8_t raw[kSubHeadSize];
+    if (fi.recordPos() + fi.size > getSize() || !read(raw, fi.recordPos(), kSubHeadSize))
+        return false;
+    const SubHead head = SubHead::decode(raw);
+    if (head.recordSize() != fi.size)
+        return false;
+    if (fi.type == kTypeEmpty)
+        return head.zipSize == 0;
+    if (fi.type != kTypeCompressed && fi.type != kTypeStored)
+        return false;
+    if (!m_readWriter->seek(fi.recordPos() + kSubHeadSize + head.nameLen))
+        return false;
+    return Crc32Stream(m_readWriter, head.zipSize, kCrcStart) == fi.crc;
+}
+
+void xOutPack::close() {
+    if (m_journal && (m_journalOpen || !m_ops.empty())) {
+        if (checkpoint())
+            foldJournal();
+        if (m_journalOpen)
+            m_journal->close();
+        m_journalOpen = false;
+    } else if (m_dirty && !m_journalFailed) {
+        writeHead(false);
+    }
+    m_dirty = false;
     m_readWriter->close();
 }
 
+bool xOutPack::checkpoint() {
+    if (m_journalFailed)
+        return false;
+    if (!m_journal || m_ops.empty())
+        return true;
+    const char16_t* failed = nullptr;
+    if (!m_readWriter->sync()) {
+        failed = u"sync pack";
+    } else if (!m_journalOpen && !startJournal()) {
+        failed = u"begin journal";
+    } else {
+        std::vector<uint8_t> record = PackJournal::encodeChange(m_head.end, m_ops);
+        if (!m_journal->write(record.data(), static_cast<uint32_t>(record.size())))
+            failed = u"write journal";
+        else if (!m_journal->sync())
+            failed = u"sync journal";
+    }
+    if (failed) {
+        m_journalFailed = true;
+        LogPlainW(String::format(u"pack:%s checkpoint %s failured", m_path, failed));
+        return false;
+    }
+    m_ops.clear();
+    m_uncommittedBytes = 0;
+    committed();
+    return true;
+}
+
+bool xOutPack::startJournal() {
+    const String journalFile = pack::journalPath(m_path);
+    if (!m_journal->open(journalFile, xPackReadWriter::kReadWrite))
+        return false;
+    // A journal that could not be removed after it was folded is not written after.
+    std::vector<uint8_t> base = PackJournal::encodeBase(m_diskHead, m_diskEntries);
+    bool ok = m_journal->size() == 0 && m_journal->seek(0) &&
+              m_journal->write(base.data(), static_cast<uint32_t>(base.size())) &&
+              m_journal->sync() && syncFolderOf(journalFile);
+    if (!ok) {
+        m_journal->close();
+        return false;
+    }
+    m_journalOpen = true;
+    return true;
+}
+
+void xOutPack::foldJournal() {
+    const String journalFile = pack::journalPath(m_path);
+    if (!writeHead(false) || !m_readWriter->sync()) {
+        // The journal stays complete, so the next open repairs the directory from it.
+        LogPlainW(u"pack:" + m_path + u" fold journal failured");
+        return;
+    }
+    m_journal->close();
+    m_journalOpen = false;
+    deleteFile(journalFile);
+    syncFolderOf(journalFile);
+}
+
+void xOutPack::onDisk() {
+    m_diskEntries = entries();
+    m_diskHead = m_head;
+    committed();
+}
+
+void xOutPack::committed() {
+    m_committed.clear();
+    for (const auto& [hash, fi] : m_dir) m_committed.emplace(fi.offset, fi.size);
+    for (const Range& r : m_released) m_holes.removeRecord(r.first, r.second);
+    m_released.clear();
+}
+
+std::vector<xFileIndex> xOutPack::entries() const {
+    std::vector<xFileIndex> out;
+    out.reserve(m_dir.size());
+    for (const auto& [hash, fi] : m_dir) out.push_back(fi);
+    return out;
+}
+
 bool xOutPack::flush() {
+    if (m_journal)
+        return checkpoint();
     bool ok = true;
     if (m_dirty) {
         ok = writeHead(false);
@@ -61,6 +230,8 @@ bool xOutPack::flush() {
 void xOutPack::setDirectory(std::vector<xFileIndex> entries) {
     m_dir.clear();
     m_holes.clear();
+    m_committed.clear();
+    m_released.clear();
     for (const xFileIndex& fi : entries) insert(fi);
 }
 
@@ -73,6 +244,10 @@ void xOutPack::commit(const xFileIndex& fi, uint64_t offset) {
     xFileIndex entry = fi;
     entry.offset = static_cast<uint32_t>(offset);
     insert(entry);
+    if (m_journal) {
+        m_ops.push_back({PackJournal::kPut, entry});
+        m_uncommittedBytes += entry.size;
+    }
     updateCount();
     m_head.end = static_cast<uint32_t>(std::min<uint64_t>(getSize(), kMaxPackSize));
     m_dirty = true;
@@ -116,7 +291,10 @@ bool xOutPack::writeHead(bool wholeIndex, String& line) {
         fi.encode(slot);
         slot += kIndexEntrySize;
     }
-    return m_readWriter->write(bytes.data(), static_cast<uint32_t>(bytes.size()));
+    if (!m_readWriter->write(bytes.data(), static_cast<uint32_t>(bytes.size())))
+        return false;
+    onDisk();
+    return true;
 }
 
 uint64_t xOutPack::allocate(uint32_t newSize, uint32_t end, uint32_t oldSize, uint32_t oldOffset,
@@ -145,8 +323,11 @@ Status xOutPack::place(const xFileIndex& fi, uint64_t& offset, String& line) {
     }
     uint32_t oldSize = 0, oldOffset = 0;
     if (old) {
-        oldSize = old->size;
-        oldOffset = old->offset;
+        // A record the committed directory names is never rewritten in place.
+        if (m_committed.count({old->offset, old->size}) == 0) {
+            oldSize = old->size;
+            oldOffset = old->offset;
+        }
         remove(fi.hash);
     }
     offset = allocate(fi.size, m_head.end, oldSize, oldOffset, reuseHoles());
@@ -249,11 +430,17 @@ bool xOutPack::remove(uint32_t hash) {
         xFileIndex shown = last->second;
         if (last == it)
             shown = {0, 0, 0, 0, it->second.type};
-        m_holes.removeRecord(it->second.offset, it->second.size);
+        const Range range{it->second.offset, it->second.size};
+        if (m_committed.count(range) != 0)
+            m_released.push_back(range);  // still named on disk: free after the next commit
+        else
+            m_holes.removeRecord(range.first, range.second);
         m_dir.erase(it);
         line += String::format(u" hash:%x crc:%x size:%d zip:%d offset:%x", shown.hash, shown.crc,
                                shown.size, shown.type, shown.offset);
     }
+    if (m_journal)
+        m_ops.push_back({PackJournal::kRemove, xFileIndex{hash}});
     updateCount();
     line += String::format(u" lastCount:%d", m_head.count);
     m_dirty = true;

@@ -64,6 +64,8 @@ public:
     virtual bool createDirectory(const std::string& path, SysError* err) = 0;
     virtual bool removeFile(const std::string& path, SysError* err) = 0;
     virtual bool removeDirectory(const std::string& path, SysError* err) = 0;
+    // Forces a folder's entries (files made, removed or renamed in it) to the disk.
+    virtual bool syncDirectory(const std::string& path, SysError* err) = 0;
     // Renames in one step, replacing an existing target.
     virtual bool moveReplace(const std::string& from, const std::string& to, SysError* err) = 0;
     virtual bool copyFile(const std::string& from, const std::string& to, bool failIfExists,

@@ -53,6 +53,9 @@ public:
     bool removeDirectory(const std::string& path, SysError* err) override {
         return m_target.removeDirectory(path, err);
     }
+    bool syncDirectory(const std::string& path, SysError* err) override {
+        return m_target.syncDirectory(path, err);
+    }
     bool moveReplace(const std::string& from, const std::string& to, SysError* err) override {
         return m_target.moveReplace(from, to, err);
     }

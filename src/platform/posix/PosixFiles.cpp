@@ -236,6 +236,19 @@ public:
         return true;
     }
 
+    bool syncDirectory(const std::string& path, SysError* err) override {
+        int fd = ::open(nativePath(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd < 0) {
+            setError(err, errno);
+            return false;
+        }
+        bool ok = ::fsync(fd) == 0;
+        if (!ok)
+            setError(err, errno);
+        ::close(fd);
+        return ok;
+    }
+
     bool exists(const std::string& path) override { return lexists(nativePath(path)); }
 
     bool isDirectory(const std::string& path) override {
