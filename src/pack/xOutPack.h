@@ -61,6 +61,9 @@ public:
     // Record bytes stored since the last checkpoint.
     uint64_t uncommittedBytes() const { return m_uncommittedBytes; }
     bool checkpointFailed() const { return m_journalFailed; }
+    // Whether fi's record lies inside the pack with a sub-head that matches fi and a payload
+    // that passes fi's checksum. Reads the whole record.
+    bool recordIntact(const xFileIndex& fi);
     // Whether a grown or new record may go into a hole; otherwise it is appended.
     virtual bool reuseHoles() const { return true; }
 
@@ -107,8 +110,6 @@ private:
     // Folds a journal left behind by a writer that did not close. sound: whether the pack's
     // own header and directory checked. False when the result could not be written.
     bool recoverJournal(bool sound, const xPakHead& diskHead, String& line);
-    // Whether fi's record is inside the pack with its sub-head and payload checksum right.
-    bool recordIntact(const xFileIndex& fi);
     bool startJournal();
     void foldJournal();
     // The directory in memory is now what the disk (or the journal) holds.

@@ -15,6 +15,7 @@
 #include "launcher/FrontEndQueue.h"
 #include "launcher/MainLogic.h"
 #include "launcher/Paths.h"
+#include "pack/xPackWinReadWriter.h"
 #include "pack/xWinInPack.h"
 #include "pack/xWinOutPack.h"
 
@@ -62,6 +63,27 @@ std::string bigText(size_t size, char seed) {
         c = static_cast<char>('a' + (x >> 16) % 26);
     }
     return s;
+}
+
+// Changes the last payload byte of a record above 1000 bytes in the pack; its entry (size 0
+// when there is none).
+xFileIndex damageLargeRecord(const std::string& packFile) {
+    xFileIndex damaged;
+    {
+        xWinInPack pack;
+        if (!pack.open(String::fromUtf8(packFile)))
+            return damaged;
+        pack.forEachIndex([&](const xFileIndex& fi) {
+            if (fi.size > 1000)
+                damaged = fi;
+        });
+    }
+    if (damaged.size > 0) {
+        std::fstream f(packFile, std::ios::in | std::ios::out | std::ios::binary);
+        f.seekp(static_cast<std::streamoff>(damaged.recordPos() + damaged.size - 1));
+        f.put('!');
+    }
+    return damaged;
 }
 
 class UpdateTest : public ::testing::Test {
@@ -350,28 +372,79 @@ TEST_F(UpdateTest, DamagedEntriesAreFetchedAgainThoughTheDirectoriesAgree) {
     publishVersion1();
     ASSERT_TRUE(runLauncher().closed);
     // Damage the payload of one record in place: the directory and sub-heads still agree.
-    std::string local = fx.installPath("data/a.pak");
-    xFileIndex damaged;
-    {
-        xWinInPack pack;
-        ASSERT_TRUE(pack.open(String::fromUtf8(local)));
-        pack.forEachIndex([&](const xFileIndex& fi) {
-            if (fi.size > 1000)
-                damaged = fi;
-        });
-    }
+    const xFileIndex damaged = damageLargeRecord(fx.installPath("data/a.pak"));
     ASSERT_GT(damaged.size, 0u);
-    {
-        std::fstream f(local, std::ios::in | std::ios::out | std::ios::binary);
-        f.seekp(static_cast<std::streamoff>(damaged.recordPos() + damaged.size - 1));
-        f.put('!');
-    }
     server->clearRequests();
     Outcome out = runLauncher(false, std::chrono::seconds(60), [&](MainLogic& logic) {
         logic.damagedPacks().Add(u"data\\A.PAK", damaged.triple());
         logic.damagedPacks().Add(u"data\\a.pak",
                                  IndexTriple{0x1234, 1, 99});  // gone from the server
     });
+    ASSERT_TRUE(out.closed) << out.snapshot.statusText.toUtf8();
+    expectPackMatches("data/a.pak");
+    EXPECT_EQ(server->requestCount("/zone1/data/a.pak"), 3u);  // header, directory, the record
+}
+
+// A run that ended uncleanly: the local pack holds some of the server's records, committed
+// in its journal, one of them damaged since. The next run folds the journal in, fetches the
+// damaged record and those never committed, and nothing else.
+TEST_F(UpdateTest, InterruptedRunKeepsItsCommittedRecords) {
+    PatchFixture::Entries entries;
+    for (int i = 0; i < 8; ++i) entries["e" + std::to_string(i)] = bigText(3000, char('a' + i));
+    fx.PublishPack("zone1/data/a.pak", entries, false, true, false);
+    fx.PublishFileList("zone1", {"data/a.pak"});
+    const std::string local = fx.installPath("data/a.pak");
+    uint64_t damagedAt = 0;
+    {
+        xWinInPack served;
+        ASSERT_TRUE(served.open(String::fromUtf8(fx.patchPath("zone1/data/a.pak"))));
+        xPackWinReadWriter file, journal;
+        xOutPack pack(&file);
+        pack.setJournal(&journal);
+        ASSERT_TRUE(pack.open(String::fromUtf8(local)));
+        int copied = 0;
+        served.forEachIndex([&](const xFileIndex& fi) {
+            if (copied++ < 5) {
+                ASSERT_TRUE(pack.copySubFile(fi, served));
+            }
+        });
+        ASSERT_TRUE(pack.checkpoint());
+        pack.forEachIndex([&](const xFileIndex& fi) { damagedAt = fi.recordPos() + fi.size - 1; });
+        // One more record written but not committed; then the run ends without closing.
+        served.forEachIndex([&](const xFileIndex& fi) {
+            if (copied++ == 5) {
+                ASSERT_TRUE(pack.copySubFile(fi, served));
+            }
+        });
+    }
+    ASSERT_TRUE(fs::exists(fx.installPath("data/a.journal")));
+    {
+        std::fstream f(local, std::ios::in | std::ios::out | std::ios::binary);
+        f.seekp(static_cast<std::streamoff>(damagedAt));
+        f.put('!');
+    }
+    Outcome out = runLauncher();
+    ASSERT_TRUE(out.closed) << out.snapshot.statusText.toUtf8();
+    expectPackMatches("data/a.pak");
+    EXPECT_FALSE(fs::exists(fx.installPath("data/a.journal")));
+    // Header, directory, the damaged record and the three never committed.
+    EXPECT_EQ(server->requestCount("/zone1/data/a.pak"), 6u);
+}
+
+// A pack whose directory does not check (torn by a writer that stopped) is not trusted entry
+// by entry either: a record that fails its checksum is fetched again, the others are not.
+TEST_F(UpdateTest, PackThatFailsItsCheckHasEveryRecordChecked) {
+    publishVersion1();
+    ASSERT_TRUE(runLauncher().closed);
+    const std::string local = fx.installPath("data/a.pak");
+    ASSERT_GT(damageLargeRecord(local).size, 0u);
+    {
+        std::fstream f(local, std::ios::in | std::ios::out | std::ios::binary);
+        f.seekp(8);  // the header's directory checksum
+        f.put('\x5a');
+    }
+    server->clearRequests();
+    Outcome out = runLauncher();
     ASSERT_TRUE(out.closed) << out.snapshot.statusText.toUtf8();
     expectPackMatches("data/a.pak");
     EXPECT_EQ(server->requestCount("/zone1/data/a.pak"), 3u);  // header, directory, the record

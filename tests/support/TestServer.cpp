@@ -129,6 +129,11 @@ bool TestServer::takeFault(const std::string& path, Fault& fault) {
     return true;
 }
 
+void TestServer::setDelay(std::chrono::microseconds delay) {
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_delay = delay;
+}
+
 void TestServer::waitWhileStalled() {
     std::unique_lock<std::mutex> guard(m_lock);
     uint64_t releases = m_releases;
@@ -139,6 +144,7 @@ void TestServer::answer(const httplib::Request& request, httplib::Response& resp
     Fault fault;
     bool faulty = false;
     std::shared_ptr<const std::string> content;
+    std::chrono::microseconds delay{0};
     {
         std::lock_guard<std::mutex> guard(m_lock);
         m_requests.push_back(
@@ -146,7 +152,9 @@ void TestServer::answer(const httplib::Request& request, httplib::Response& resp
         faulty = takeFault(request.path, fault);
         if (auto it = m_contents.find(request.path); it != m_contents.end())
             content = it->second;
+        delay = m_delay;
     }
+    std::this_thread::sleep_for(delay);
     if (faulty && fault.kind == Fault::Kind::Status) {
         response.status = fault.status;
         response.set_content("fault\n", "text/plain");

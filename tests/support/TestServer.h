@@ -2,6 +2,7 @@
 
 #include <httplib.h>
 
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <map>
@@ -73,6 +74,8 @@ public:
     void clearFaults();
     // Ends every stalled answer.
     void releaseStalls();
+    // Every answer waits this long before it starts, as over a slow line.
+    void setDelay(std::chrono::microseconds delay);
 
     size_t requestCount() const;
     size_t requestCount(const std::string& path) const;
@@ -97,4 +100,5 @@ private:
     std::map<std::string, std::shared_ptr<const std::string>> m_contents;
     std::map<std::string, Fault> m_faults;
     std::vector<Request> m_requests;
+    std::chrono::microseconds m_delay{0};
 };

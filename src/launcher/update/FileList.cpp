@@ -9,6 +9,7 @@
 #include "launcher/update/xDataPackUpdater.h"
 #include "launcher/update/xTaskManager.h"
 #include "net/DownloadSink.h"
+#include "pack/PackJournal.h"
 #include "pack/PatchList.h"
 #include "platform/System.h"
 
@@ -134,6 +135,8 @@ void FileList::RemoveStalePacks() {
             continue;
         LogInfoW(u"remove %s", candidate);
         deleteFile(m_options.installDir + u"data\\" + rel);
+        // A journal left by an interrupted update of that pack goes with it.
+        deleteFile(pack::journalPath(m_options.installDir + u"data\\" + rel));
     }
 }
 

@@ -22,15 +22,11 @@ bool xDataPackUpdater::IsUpToDate() {
 }
 
 void xDataPackUpdater::dropBrokenRecords() {
+    // A pack that fails its check ended uncleanly: no entry is trusted without its checksum.
     std::vector<uint32_t> broken;
-    uint64_t total = m_localPack.getSize();
     m_localPack.forEachIndex([&](const xFileIndex& fi) {
-        uint8_t raw[pack::kSubHeadSize];
-        if (fi.recordPos() + fi.size > total ||
-            !m_localPack.read(raw, fi.recordPos(), sizeof raw) ||
-            SubHead::decode(raw).recordSize() != fi.size) {
+        if (!m_localPack.recordIntact(fi))
             broken.push_back(fi.hash);
-        }
     });
     for (uint32_t hash : broken) m_localPack.remove(hash);
 }
@@ -74,6 +70,19 @@ bool xDataPackUpdater::write(Stream& record, const xFileIndex& fi) {
         m_remotePack.close();
         m_localPack.close();
         m_remote.close();
+        checkCommitted();
     }
     return ok;
+}
+
+void xDataPackUpdater::Checkpoint() {
+    m_localPack.checkpoint();
+    checkCommitted();
+}
+
+void xDataPackUpdater::checkCommitted() {
+    if (m_localPack.checkpointFailed() && !m_reportedUncommitted) {
+        m_reportedUncommitted = true;
+        m_context.host.MarkUpdateIncomplete(u"progress not stored in " + m_path);
+    }
 }

@@ -41,6 +41,11 @@ public:
     bool verifyRecord(Stream& record, const xFileIndex& fi);
     // Stores one checked record. False when it could not be stored.
     virtual bool write(Stream& record, const xFileIndex& fi) = 0;
+    // Record bytes written since the local pack's last checkpoint (write thread).
+    virtual uint64_t uncommittedBytes() const { return 0; }
+    // Makes what was written so far durable, so that a run that ends without closing keeps
+    // it (write thread).
+    virtual void Checkpoint() {}
 
     xInPack& remotePack() { return m_remotePack; }
     xRemoteReader& remoteReader() { return m_remote; }

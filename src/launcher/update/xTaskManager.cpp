@@ -1,5 +1,7 @@
 #include "launcher/update/xTaskManager.h"
 
+#include <algorithm>
+
 #include "kernel/Log.h"
 #include "kernel/MemoryBlocksStream.h"
 #include "kernel/MemoryStream.h"
@@ -18,6 +20,7 @@ public:
         m_record->seek(0);
         if (const xFileIndex* fi = m_updater->remotePack().findIndex(m_entry.hash)) {
             m_updater->write(*m_record, *fi);
+            m_manager.checkpointDue(m_updater);
         }
         m_record.reset();
         m_manager.m_writtenBytes += m_entry.size;
@@ -160,6 +163,7 @@ void xTaskManager::Reset() {
     m_finished = false;
     m_allQueued = false;
     m_stopping = false;
+    m_uncommitted.clear();
 }
 
 void xTaskManager::SetupSlots(const String& primary, const String& backupText, uint16_t port) {
@@ -231,6 +235,21 @@ void xTaskManager::entryDone() {
     if (m_writtenBytes + m_failedBytes >= m_totalBytes && !m_finished.exchange(true)) {
         m_host.OnUpdateFinished();
     }
+}
+
+void xTaskManager::checkpointDue(xPackUpdater* updater) {
+    const auto now = std::chrono::steady_clock::now();
+    auto known = std::find_if(m_uncommitted.begin(), m_uncommitted.end(),
+                              [&](const auto& u) { return u.first == updater; });
+    if (known == m_uncommitted.end() && updater->uncommittedBytes() > 0)
+        m_uncommitted.emplace_back(updater, now);
+    // A pack that no longer receives records is committed too, by the writes into others.
+    std::erase_if(m_uncommitted, [&](const auto& u) {
+        const uint64_t pending = u.first->uncommittedBytes();
+        if (pending >= kCheckpointBytes || (pending > 0 && now - u.second >= kCheckpointAfter))
+            u.first->Checkpoint();
+        return u.first->uncommittedBytes() == 0;
+    });
 }
 
 void xTaskManager::waitForWriter() {

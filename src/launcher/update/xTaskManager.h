@@ -2,9 +2,11 @@
 
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 #include "kernel/ThreadPool.h"
 #include "net/AutoSwitchDownload.h"
@@ -29,6 +31,11 @@ public:
     static constexpr int64_t kPauseAbove = 134217728;         // 128 MiB
     static constexpr int64_t kResumeBelow = 67108864;         // 64 MiB
     static constexpr uint32_t kSingleBufferLimit = 16777216;  // records up to 16 MiB
+    // A pack's progress is committed once this much was written to it since its last
+    // checkpoint, or this long after the first of those writes, whichever comes first: a kill
+    // or power loss costs at most that much of the fetched records.
+    static constexpr uint64_t kCheckpointBytes = 16777216;  // 16 MiB
+    static constexpr std::chrono::milliseconds kCheckpointAfter{200};
 
     struct DownloadSlot {
         std::atomic<uint64_t> queuedBytes{0};
@@ -92,6 +99,8 @@ private:
     void reportRepairProgress();
     void waitForWriter();
     void writerProgressed();
+    // After a write into updater's pack (write thread): checkpoints every pack that is due.
+    void checkpointDue(xPackUpdater* updater);
 
     UpdateHost& m_host;
     std::array<DownloadSlot, kSlotCount> m_slots;
@@ -108,4 +117,7 @@ private:
     std::atomic<bool> m_stopping{false};
     std::mutex m_pauseMutex;
     std::condition_variable m_pauseWake;
+    // Packs written since their last checkpoint, with the time of the first such write.
+    // Write thread only (and Reset while idle).
+    std::vector<std::pair<xPackUpdater*, std::chrono::steady_clock::time_point>> m_uncommitted;
 };

@@ -1,0 +1,149 @@
+// The real Launcher killed (SIGKILL) again and again during an update over loopback: what it
+// wrote and committed is kept, so the runs together fetch little more than the update needs.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <thread>
+
+#include "PatchFixture.h"
+#include "TestServer.h"
+#include "pack/PackFormat.h"
+
+extern char** environ;
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr int kPacks = 4;
+constexpr int kEntriesPerPack = 600;
+constexpr int kKills = 8;
+
+// Range requests for entry records (not headers or directories) so far.
+size_t recordRequests(const TestServer& server) {
+    size_t n = 0;
+    for (const TestServer::Request& r : server.requests()) {
+        unsigned long long first = 0;
+        if (r.path.ends_with(".pak") && std::sscanf(r.range.c_str(), "bytes=%llu-", &first) == 1 &&
+            first >= pack::kDataStart)
+            ++n;
+    }
+    return n;
+}
+
+class InterruptedUpdateTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::mt19937 random(16);
+        std::vector<std::string> packs;
+        for (int p = 0; p < kPacks; ++p) {
+            PatchFixture::Entries entries;
+            for (int e = 0; e < kEntriesPerPack; ++e) {
+                std::string content(1000 + random() % 5000, '\0');
+                // Half the entries compress well, half not at all.
+                for (size_t i = 0; i < content.size(); ++i)
+                    content[i] =
+                        e % 2 ? static_cast<char>(random()) : static_cast<char>('a' + i % 7);
+                entries["dir\\" + std::to_string(p) + "\\f" + std::to_string(e) + ".dat"] = content;
+            }
+            packs.push_back("data/p" + std::to_string(p) + ".pak");
+            fx.PublishPack("zone1/" + packs.back(), entries, false, true, false);
+        }
+        fx.PublishFileList("zone1", packs);
+        fx.PublishVersionText("v1");
+        server = std::make_unique<TestServer>(fx.root().path() + "/patch");
+        // Answered at once, so that the console does not wait for the zone states.
+        server->setContent("/getzonestate", R"({"zonestate":[{"zoneid":7,"state":1}]})");
+        fx.PublishServerList(server->address(), "zone1");
+        fs::copy_file(VELKA2_LAUNCHER_BINARY, fx.installPath("Launcher"));
+        std::string game = fx.installPath("bin/win64_dx11_release/velka2.exe");
+        fs::create_directories(fs::path(game).parent_path());
+        std::ofstream(game) << "#!/bin/sh\ntouch \"$(pwd)/started.txt\"\n";
+        fs::permissions(game, fs::perms::owner_all);
+    }
+
+    pid_t start() {
+        std::string launcher = fx.installPath("Launcher");
+        std::vector<std::string> env;
+        for (char** e = environ; *e; ++e) env.emplace_back(*e);
+        env.push_back("VELKA2_SERVERLIST_SOURCES=" + server->address() + ",srv;" +
+                      server->address() + ",srv");
+        env.push_back("VELKA2_UI=console");
+        std::vector<char*> envp;
+        for (auto& e : env) envp.push_back(e.data());
+        envp.push_back(nullptr);
+        char* argv[] = {launcher.data(), nullptr};
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+        pid_t pid = 0;
+        EXPECT_EQ(posix_spawn(&pid, argv[0], &actions, nullptr, argv, envp.data()), 0);
+        posix_spawn_file_actions_destroy(&actions);
+        return pid;
+    }
+
+    PatchFixture fx;
+    std::unique_ptr<TestServer> server;
+};
+
+TEST_F(InterruptedUpdateTest, KilledRunsKeepWhatTheyWroteAndTheNextRunConverges) {
+    // A slow line, so that each run is killed somewhere inside its downloads.
+    server->setDelay(25ms);
+    std::mt19937 random(1016);
+    std::vector<size_t> fetched;
+    for (int kill = 0; kill < kKills; ++kill) {
+        const size_t before = recordRequests(*server);
+        pid_t pid = start();
+        // Wait for the first record of this run, then let it work a random while.
+        const auto deadline = std::chrono::steady_clock::now() + 30s;
+        while (recordRequests(*server) == before && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(2ms);
+        std::this_thread::sleep_for(std::chrono::milliseconds(100 + random() % 900));
+        ::kill(pid, SIGKILL);
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        ASSERT_TRUE(WIFSIGNALED(status)) << "run " << kill << " ended by itself";
+        fetched.push_back(recordRequests(*server) - before);
+    }
+    const size_t before = recordRequests(*server);
+    pid_t pid = start();
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    fetched.push_back(recordRequests(*server) - before);
+    EXPECT_TRUE(fs::exists(fx.installPath("bin/win64_dx11_release/started.txt")));
+
+    for (int p = 0; p < kPacks; ++p) {
+        const std::string rel = "data/p" + std::to_string(p);
+        EXPECT_EQ(PatchFixture::ReadPack(fx.installPath(rel + ".pak")),
+                  PatchFixture::ReadPack(fx.patchPath("zone1/" + rel + ".pak")));
+        EXPECT_FALSE(fs::exists(fx.installPath(rel + ".journal")));
+    }
+    size_t total = 0;
+    std::string runs;
+    for (size_t n : fetched) {
+        total += n;
+        runs += std::to_string(n) + " ";
+    }
+    const size_t needed = kPacks * kEntriesPerPack;
+    std::printf("records fetched per run: %s(total %zu of %zu needed)\n", runs.c_str(), total,
+                needed);
+    EXPECT_LE(total, needed * 115 / 100) << runs;
+    // Every killed run got somewhere, and what it got was kept.
+    EXPECT_LT(fetched.back(), needed) << runs;
+}
+
+}  // namespace
