@@ -33,7 +33,7 @@ bool xOutPack::open(const String& path) {
     m_ops.clear();
     m_uncommittedBytes = 0;
     m_journalOpen = false;
-    m_journalFailed = false;
+    m_checkpointFailure = Status::OK();
     setDirectory({});
     bool ok = true;
     const bool loaded = readDirectory();
@@ -126,44 +126,48 @@ bool xOutPack::recordIntact(const xFileIndex& fi) {
 
 void xOutPack::close() {
     if (m_journal && (m_journalOpen || !m_ops.empty())) {
-        if (checkpoint())
+        if (checkpoint().ok())
             foldJournal();
         if (m_journalOpen)
             m_journal->close();
         m_journalOpen = false;
-    } else if (m_dirty && !m_journalFailed) {
+    } else if (m_dirty && m_checkpointFailure.ok()) {
         writeHead(false);
     }
     m_dirty = false;
     m_readWriter->close();
 }
 
-bool xOutPack::checkpoint() {
-    if (m_journalFailed)
-        return false;
+Status xOutPack::checkpoint() {
+    if (!m_checkpointFailure.ok())
+        return m_checkpointFailure;
     if (!m_journal || m_ops.empty())
-        return true;
-    const char16_t* failed = nullptr;
+        return Status::OK();
+    const String journalFile = pack::journalPath(m_path);
+    auto cause = [](const xPackReadWriter& file, const String& what) {
+        Status status = file.status();
+        return status.ok() ? Status::IOError(what) : status;
+    };
+    Status failed;
     if (!m_readWriter->sync()) {
-        failed = u"sync pack";
+        failed = cause(*m_readWriter, u"cannot force " + m_path + u" to the disk");
     } else if (!m_journalOpen && !startJournal()) {
-        failed = u"begin journal";
+        failed = cause(*m_journal, u"cannot begin " + journalFile);
     } else {
         std::vector<uint8_t> record = PackJournal::encodeChange(m_head.end, m_ops);
-        if (!m_journal->write(record.data(), static_cast<uint32_t>(record.size())))
-            failed = u"write journal";
-        else if (!m_journal->sync())
-            failed = u"sync journal";
+        if (!m_journal->write(record.data(), static_cast<uint32_t>(record.size())) ||
+            !m_journal->sync())
+            failed = cause(*m_journal, u"cannot write " + journalFile);
     }
-    if (failed) {
-        m_journalFailed = true;
-        LogPlainW(String::format(u"pack:%s checkpoint %s failured", m_path, failed));
-        return false;
+    if (!failed.ok()) {
+        m_checkpointFailure = failed;
+        LogPlainW(u"pack:" + m_path + u" checkpoint failured " + failed.toString());
+        return failed;
     }
     m_ops.clear();
     m_uncommittedBytes = 0;
     committed();
-    return true;
+    return Status::OK();
 }
 
 bool xOutPack::startJournal() {
@@ -188,6 +192,7 @@ void xOutPack::foldJournal() {
     if (!writeHead(false) || !m_readWriter->sync()) {
         // The journal stays complete, so the next open repairs the directory from it.
         LogPlainW(u"pack:" + m_path + u" fold journal failured");
+        m_checkpointFailure = Status::IOError(u"cannot write the directory of " + m_path);
         return;
     }
     m_journal->close();
@@ -218,7 +223,7 @@ std::vector<xFileIndex> xOutPack::entries() const {
 
 bool xOutPack::flush() {
     if (m_journal)
-        return checkpoint();
+        return checkpoint().ok();
     bool ok = true;
     if (m_dirty) {
         ok = writeHead(false);

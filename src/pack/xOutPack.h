@@ -54,13 +54,14 @@ public:
     // Keeps progress in a journal beside the pack (PackJournal), whose bytes go through
     // journal (not owned; it must outlive the pack). Set before open().
     void setJournal(xPackReadWriter* journal) { m_journal = journal; }
-    // Makes every change since the last checkpoint durable (see above). True when it did or
-    // nothing was pending; false when a write or sync failed: checkpoints stop then, and
-    // close() leaves the pack as the last good checkpoint has it.
-    bool checkpoint();
+    // Makes every change since the last checkpoint durable (see above). OK when it did or
+    // nothing was pending. After a failed write or sync, checkpoints stop (each returns that
+    // failure) and close() leaves the pack as its last good checkpoint has it.
+    Status checkpoint();
     // Record bytes stored since the last checkpoint.
     uint64_t uncommittedBytes() const { return m_uncommittedBytes; }
-    bool checkpointFailed() const { return m_journalFailed; }
+    // The failure that stopped checkpoints (or the fold at close); OK while there was none.
+    const Status& checkpointFailure() const { return m_checkpointFailure; }
     // Whether fi's record lies inside the pack with a sub-head that matches fi and a payload
     // that passes fi's checksum. Reads the whole record.
     bool recordIntact(const xFileIndex& fi);
@@ -145,5 +146,5 @@ private:
     std::vector<PackJournal::Op> m_ops;  // changes since the last checkpoint
     uint64_t m_uncommittedBytes = 0;
     bool m_journalOpen = false;
-    bool m_journalFailed = false;
+    Status m_checkpointFailure;
 };

@@ -405,15 +405,15 @@ TEST_F(UpdateTest, InterruptedRunKeepsItsCommittedRecords) {
         int copied = 0;
         served.forEachIndex([&](const xFileIndex& fi) {
             if (copied++ < 5) {
-                ASSERT_TRUE(pack.copySubFile(fi, served));
+                ASSERT_TRUE(pack.copySubFile(fi, served).ok());
             }
         });
-        ASSERT_TRUE(pack.checkpoint());
+        ASSERT_TRUE(pack.checkpoint().ok());
         pack.forEachIndex([&](const xFileIndex& fi) { damagedAt = fi.recordPos() + fi.size - 1; });
         // One more record written but not committed; then the run ends without closing.
         served.forEachIndex([&](const xFileIndex& fi) {
             if (copied++ == 5) {
-                ASSERT_TRUE(pack.copySubFile(fi, served));
+                ASSERT_TRUE(pack.copySubFile(fi, served).ok());
             }
         });
     }
@@ -429,6 +429,34 @@ TEST_F(UpdateTest, InterruptedRunKeepsItsCommittedRecords) {
     EXPECT_FALSE(fs::exists(fx.installPath("data/a.journal")));
     // Header, directory, the damaged record and the three never committed.
     EXPECT_EQ(server->requestCount("/zone1/data/a.pak"), 6u);
+}
+
+// A disk that refuses the journal (full, or failing to sync): the pack's progress cannot be
+// made durable, so the update ends with the error instead of starting the game, the pack on
+// disk keeps what it had, and the next run completes it.
+TEST_F(UpdateTest, JournalThatCannotBeWrittenEndsTheUpdateWithTheError) {
+    for (FailingFiles::Call call : {FailingFiles::Call::Write, FailingFiles::Call::Flush}) {
+        SCOPED_TRACE(call == FailingFiles::Call::Write ? "write" : "sync");
+        fs::remove_all(fx.installPath("data"));
+        publishVersion1();
+        Outcome out;
+        {
+            FailingFiles refusing(call, "a.journal");
+            out = runLauncher();
+            EXPECT_GE(refusing.failures(), 1);
+        }
+        EXPECT_FALSE(out.closed);
+        EXPECT_EQ(out.snapshot.statusText, String("部分文件更新失敗，請檢查網絡後重試。"));
+        {
+            xWinInPack pack;
+            ASSERT_TRUE(pack.open(String::fromUtf8(fx.installPath("data/a.pak"))));
+            EXPECT_TRUE(pack.checkAll());
+            EXPECT_EQ(pack.indexCount(), 0u);
+        }
+        ASSERT_TRUE(runLauncher().closed);
+        expectPackMatches("data/a.pak");
+        EXPECT_FALSE(fs::exists(fx.installPath("data/a.journal")));
+    }
 }
 
 // A pack whose directory does not check (torn by a writer that stopped) is not trusted entry

@@ -104,7 +104,7 @@ std::string contentOf(const std::string& name, size_t size) {
 
 bool put(xOutPack& pack, Contents& model, const std::string& name, size_t size) {
     model[name] = contentOf(name, size);
-    return addRecord(pack, makeRecord({String::fromUtf8(name), model[name]}));
+    return addRecord(pack, makeRecord({String::fromUtf8(name), model[name]})).ok();
 }
 
 void drop(xOutPack& pack, Contents& model, const std::string& name) {
@@ -159,7 +159,7 @@ void session(const String& path, FaultyFile& packFile, FaultyFile& journalFile,
     if (!pack.open(path))
         return;
     auto commit = [&] {
-        if (pack.checkpoint()) {
+        if (pack.checkpoint().ok()) {
             states.push_back(model);
             stepsAtCommit.push_back(plan.steps);
         }
@@ -244,7 +244,7 @@ TEST(PackJournal, SpaceNamedOnDiskIsReusedOnlyAfterACommit) {
     drop(pack, model, "a");
     put(pack, model, "e", 290);
     EXPECT_NE(pack.findIndex(nameHash(u"e"))->offset, aAt);
-    ASSERT_TRUE(pack.checkpoint());
+    ASSERT_TRUE(pack.checkpoint().ok());
     put(pack, model, "f", 290);
     EXPECT_EQ(pack.findIndex(nameHash(u"f"))->offset, aAt);
     pack.close();
@@ -323,7 +323,7 @@ TEST(PackJournal, CommittedRecordThatIsDamagedIsDroppedAtTheNextOpen) {
         ASSERT_TRUE(pack.open(path));
         put(pack, model, "b", 260);
         put(pack, model, "e", 280);
-        ASSERT_TRUE(pack.checkpoint());
+        ASSERT_TRUE(pack.checkpoint().ok());
         damagedAt = static_cast<uint32_t>(pack.findIndex(nameHash(u"e"))->recordPos());
         // The process ends here without closing.
     }
@@ -355,7 +355,7 @@ TEST(PackJournal, JournalOfAnotherPackIsDiscarded) {
         ASSERT_TRUE(pack.open(path));
         Contents ignored;
         put(pack, ignored, "e", 280);
-        ASSERT_TRUE(pack.checkpoint());
+        ASSERT_TRUE(pack.checkpoint().ok());
     }
     std::string journal = readFile(dir.file("p.journal"));
     std::filesystem::remove(dir.file("p.pak"));
@@ -386,9 +386,9 @@ TEST(PackJournal, CompactionFoldsAJournalFirst) {
         ASSERT_TRUE(pack.open(path));
         drop(pack, model, "a");
         put(pack, model, "e", 280);
-        ASSERT_TRUE(pack.checkpoint());
+        ASSERT_TRUE(pack.checkpoint().ok());
     }
-    ASSERT_TRUE(compactPack(path, nullptr));
+    ASSERT_TRUE(compactPack(path, nullptr).ok());
     EXPECT_FALSE(std::filesystem::exists(dir.file("p.journal")));
     Contents names = model;
     names["a"] = "";

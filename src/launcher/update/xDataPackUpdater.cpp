@@ -81,8 +81,9 @@ void xDataPackUpdater::Checkpoint() {
 }
 
 void xDataPackUpdater::checkCommitted() {
-    if (m_localPack.checkpointFailed() && !m_reportedUncommitted) {
+    if (!m_localPack.checkpointFailure().ok() && !m_reportedUncommitted) {
         m_reportedUncommitted = true;
-        m_context.host.MarkUpdateIncomplete(u"progress not stored in " + m_path);
+        m_context.host.MarkUpdateIncomplete(u"progress not stored in " + m_path + u": " +
+                                            m_localPack.checkpointFailure().toString());
     }
 }
