@@ -40,6 +40,7 @@ LogWritter::LogWritter(const String& dir, const String& prefix, int levelLimit, 
 }
 
 LogWritter::~LogWritter() {
+    Lock guard(*this);
     m_file.close();
 }
 

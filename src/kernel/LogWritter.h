@@ -28,10 +28,10 @@ public:
 
 private:
     void deleteOldLogs();
-    void writeLine(const std::string& ansiText);
+    void writeLine(const std::string& ansiText) EXCLUDES(lockable());
 
-    bool m_isOpen = false;
-    WinStream m_file;
+    bool m_isOpen = false;  // set once by the constructor
+    WinStream m_file GUARDED_BY(lockable());
     int m_levelLimit;
     String m_dir;
     String m_fileName;

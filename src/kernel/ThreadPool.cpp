@@ -20,8 +20,8 @@ ThreadPool::~ThreadPool() {
     if (m_running.load() || !m_threads.empty())
         stop(false);
     // Workers detached by an earlier stop(true) still use the pool until they leave.
-    std::unique_lock<std::mutex> lock(m_mutex);
-    m_exited.wait(lock, [&] { return m_liveWorkers == 0; });
+    MutexLock lock(m_mutex);
+    while (m_liveWorkers != 0) m_exited.wait(m_mutex);
     for (auto& [task, autoDelete] : m_tasks) {
         if (autoDelete)
             delete task;
@@ -32,7 +32,7 @@ ThreadPool::~ThreadPool() {
 void ThreadPool::start(int32_t count) {
     debugOutput(String::format(u"threadPool::start:%d %p %s\n", threadId(),
                                static_cast<const void*>(this), m_name));
-    std::lock_guard<std::mutex> guard(m_mutex);
+    MutexLock guard(m_mutex);
     if (m_running.load())
         return;  // a running pool is never started twice
     ++m_generation;
@@ -46,15 +46,15 @@ void ThreadPool::start(int32_t count) {
 
 void ThreadPool::addTask(Task* task) {
     {
-        std::lock_guard<std::mutex> guard(m_mutex);
+        MutexLock guard(m_mutex);
         task->pool = this;
         m_tasks.emplace_back(task, task->autoDelete);
     }
-    m_wake.notify_one();
+    m_wake.notifyOne();
 }
 
 size_t ThreadPool::queued() {
-    std::lock_guard<std::mutex> guard(m_mutex);
+    MutexLock guard(m_mutex);
     return m_tasks.size();
 }
 
@@ -62,14 +62,11 @@ void ThreadPool::workerLoop(uint64_t generation) {
     for (;;) {
         std::pair<Task*, bool> item{nullptr, false};
         {
-            std::unique_lock<std::mutex> lock(m_mutex);
-            // Only the current generation's workers take tasks: a detached worker of an
-            // earlier start() leaves instead of running beside the new ones.
-            auto current = [&] { return m_running.load() && m_generation == generation; };
-            m_wake.wait(lock, [&] { return !current() || !m_tasks.empty(); });
-            if (!current()) {
+            MutexLock lock(m_mutex);
+            while (current(generation) && m_tasks.empty()) m_wake.wait(m_mutex);
+            if (!current(generation)) {
                 if (--m_liveWorkers == 0)
-                    m_exited.notify_all();
+                    m_exited.notifyAll();
                 return;
             }
             item = m_tasks.front();
@@ -81,18 +78,24 @@ void ThreadPool::workerLoop(uint64_t generation) {
     }
 }
 
+// Only the current generation's workers take tasks: a detached worker of an earlier start()
+// leaves instead of running beside the new ones.
+bool ThreadPool::current(uint64_t generation) const {
+    return m_running.load() && m_generation == generation;
+}
+
 void ThreadPool::stop(bool detach) {
     debugOutput(String::format(u"begin threadPool::stop:%d %p %s\n", threadId(),
                                static_cast<const void*>(this), m_name));
     std::vector<std::thread> threads;
     std::deque<std::pair<Task*, bool>> dropped;
     {
-        std::lock_guard<std::mutex> guard(m_mutex);
+        MutexLock guard(m_mutex);
         m_running.store(false);
         threads.swap(m_threads);
         dropped.swap(m_tasks);
     }
-    m_wake.notify_all();
+    m_wake.notifyAll();
     for (auto& t : threads) {
         // A worker stopping its own pool cannot join itself.
         if (detach || t.get_id() == std::this_thread::get_id()) {

@@ -1,12 +1,12 @@
 #pragma once
 
 #include <atomic>
-#include <condition_variable>
 #include <deque>
-#include <mutex>
 #include <thread>
 #include <vector>
 
+#include "kernel/CondVar.h"
+#include "kernel/Mutex.h"
 #include "kernel/String.h"
 
 // Worker threads taking tasks off one first-in-first-out queue.
@@ -33,28 +33,29 @@ public:
     ThreadPool(const ThreadPool&) = delete;
     ThreadPool& operator=(const ThreadPool&) = delete;
 
-    void start(int32_t count);
-    void addTask(Task* task);
+    void start(int32_t count) EXCLUDES(m_mutex);
+    void addTask(Task* task) EXCLUDES(m_mutex);
     // Stops the workers and drops the queue (destroying the queued auto-delete tasks).
     // Running tasks finish their run(); with detach the caller does not wait for them.
-    void stop(bool detach);
+    void stop(bool detach) EXCLUDES(m_mutex);
 
     bool running() const { return m_running.load(); }
-    int32_t threadCount() const { return m_threadCount; }
+    int32_t threadCount() const { return m_threadCount.load(); }
     const String& name() const { return m_name; }
-    size_t queued();
+    size_t queued() EXCLUDES(m_mutex);
 
 private:
-    void workerLoop(uint64_t generation);
+    void workerLoop(uint64_t generation) EXCLUDES(m_mutex);
+    bool current(uint64_t generation) const REQUIRES(m_mutex);
 
-    int32_t m_threadCount = 1;
-    std::atomic<bool> m_running{false};
+    Mutex m_mutex;
+    std::atomic<int32_t> m_threadCount{1};
+    std::atomic<bool> m_running{false};  // written under m_mutex, read anywhere
     String m_name;
-    std::deque<std::pair<Task*, bool>> m_tasks;
-    std::vector<std::thread> m_threads;
-    uint64_t m_generation = 0;  // guarded by m_mutex
-    int m_liveWorkers = 0;      // guarded by m_mutex; detached ones included
-    std::mutex m_mutex;
-    std::condition_variable m_wake;
-    std::condition_variable m_exited;
+    std::deque<std::pair<Task*, bool>> m_tasks GUARDED_BY(m_mutex);
+    std::vector<std::thread> m_threads GUARDED_BY(m_mutex);
+    uint64_t m_generation GUARDED_BY(m_mutex) = 0;
+    int m_liveWorkers GUARDED_BY(m_mutex) = 0;  // detached ones included
+    CondVar m_wake;
+    CondVar m_exited;
 };

@@ -10,23 +10,26 @@ void FrontEndQueue::postClose() {
 
 void FrontEndQueue::push(const Item& item) {
     {
-        std::lock_guard<std::mutex> guard(m_mutex);
+        MutexLock guard(m_mutex);
         m_items.push_back(item);
     }
-    m_ready.notify_one();
-    std::lock_guard<std::mutex> guard(m_wakeUpMutex);
+    m_ready.notifyOne();
+    MutexLock guard(m_wakeUpMutex);
     if (m_wakeUp)
         m_wakeUp();
 }
 
 void FrontEndQueue::setWakeUp(std::function<void()> wakeUp) {
-    std::lock_guard<std::mutex> guard(m_wakeUpMutex);
+    MutexLock guard(m_wakeUpMutex);
     m_wakeUp = std::move(wakeUp);
 }
 
 std::optional<FrontEndQueue::Item> FrontEndQueue::take(std::chrono::milliseconds timeout) {
-    std::unique_lock<std::mutex> lock(m_mutex);
-    if (!m_ready.wait_for(lock, timeout, [&] { return !m_items.empty(); }))
+    auto deadline = std::chrono::steady_clock::now() + timeout;
+    MutexLock lock(m_mutex);
+    bool timedOut = false;
+    while (m_items.empty() && !timedOut) timedOut = !m_ready.waitUntil(m_mutex, deadline);
+    if (m_items.empty())
         return std::nullopt;
     Item item = m_items.front();
     m_items.pop_front();

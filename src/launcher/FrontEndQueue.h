@@ -1,12 +1,12 @@
 #pragma once
 
 #include <chrono>
-#include <condition_variable>
 #include <deque>
 #include <functional>
-#include <mutex>
 #include <optional>
 
+#include "kernel/CondVar.h"
+#include "kernel/Mutex.h"
 #include "launcher/FrontEnd.h"
 
 // A FrontEnd that queues everything for a loop on the front end's thread to take.
@@ -22,18 +22,18 @@ public:
     void post(uint32_t message, int64_t wParam, int64_t lParam) override;
     void postClose() override;
     // The next item, waiting at most timeout; nothing when none arrived.
-    std::optional<Item> take(std::chrono::milliseconds timeout);
+    std::optional<Item> take(std::chrono::milliseconds timeout) EXCLUDES(m_mutex);
     // Called after each push, on the pushing thread, outside the queue's lock, so that an
     // event-driven front end can schedule a take on its own thread. Empty to stop; after
     // setWakeUp returns, the earlier function is no longer running or called.
-    void setWakeUp(std::function<void()> wakeUp);
+    void setWakeUp(std::function<void()> wakeUp) EXCLUDES(m_wakeUpMutex);
 
 private:
-    void push(const Item& item);
+    void push(const Item& item) EXCLUDES(m_mutex);
 
-    std::mutex m_mutex;
-    std::condition_variable m_ready;
-    std::deque<Item> m_items;
-    std::mutex m_wakeUpMutex;  // held while the wake-up runs
-    std::function<void()> m_wakeUp;
+    Mutex m_mutex;
+    CondVar m_ready;
+    std::deque<Item> m_items GUARDED_BY(m_mutex);
+    Mutex m_wakeUpMutex;  // held while the wake-up runs
+    std::function<void()> m_wakeUp GUARDED_BY(m_wakeUpMutex);
 };

@@ -9,17 +9,17 @@ void LauncherConfig::save() {
 }
 
 int32_t LauncherConfig::Zone() {
-    std::lock_guard<std::mutex> guard(m_lock);
+    MutexLock guard(m_lock);
     return m_ini.GetInt(u"server", u"zone", 0);
 }
 
 int32_t LauncherConfig::SelectedZone(int32_t fallback) {
-    std::lock_guard<std::mutex> guard(m_lock);
+    MutexLock guard(m_lock);
     return m_ini.GetInt(u"server", u"selectzone", fallback);
 }
 
 void LauncherConfig::SaveZone(int32_t zone, int32_t selectedZone, const String& name) {
-    std::lock_guard<std::mutex> guard(m_lock);
+    MutexLock guard(m_lock);
     m_ini.SetInt(u"server", u"zone", zone);
     m_ini.SetInt(u"server", u"selectzone", selectedZone);
     m_ini.SetString(u"server", u"servername", name);
@@ -27,30 +27,30 @@ void LauncherConfig::SaveZone(int32_t zone, int32_t selectedZone, const String& 
 }
 
 int32_t LauncherConfig::ZoneType() {
-    std::lock_guard<std::mutex> guard(m_lock);
+    MutexLock guard(m_lock);
     return m_ini.GetInt(u"server", u"zonetype", 0);
 }
 
 void LauncherConfig::SaveZoneType(int32_t index) {
-    std::lock_guard<std::mutex> guard(m_lock);
+    MutexLock guard(m_lock);
     m_ini.SetInt(u"server", u"zonetype", index);
     save();
 }
 
 bool LauncherConfig::EntryType() {
-    std::lock_guard<std::mutex> guard(m_lock);
+    MutexLock guard(m_lock);
     return m_ini.GetBool(u"server", u"entrytype", false);
 }
 
 void LauncherConfig::SaveEntryType(bool entryType) {
-    std::lock_guard<std::mutex> guard(m_lock);
+    MutexLock guard(m_lock);
     m_ini.SetBool(u"server", u"entrytype", entryType);
     m_ini.SetInt(u"server", u"entrytypesave", 1);
     save();
 }
 
 void LauncherConfig::SaveEntryTypeChosen() {
-    std::lock_guard<std::mutex> guard(m_lock);
+    MutexLock guard(m_lock);
     m_ini.SetInt(u"server", u"entrytypesave", 1);
     save();
 }
@@ -61,7 +61,7 @@ void LauncherConfig::setChatImageServer(const String& addr, const String& port) 
 }
 
 void LauncherConfig::SaveChatImageServer(const String& addr, const String& port) {
-    std::lock_guard<std::mutex> guard(m_lock);
+    MutexLock guard(m_lock);
     setChatImageServer(addr, port);
     save();
 }
@@ -69,7 +69,7 @@ void LauncherConfig::SaveChatImageServer(const String& addr, const String& port)
 void LauncherConfig::SaveLogin(bool entryType, const String& address, const String& port,
                                const String& chatAddr, const String& chatPort,
                                const std::vector<platform::DisplayMode>& modes) {
-    std::lock_guard<std::mutex> guard(m_lock);
+    MutexLock guard(m_lock);
     m_ini.SetBool(u"server", u"entrytype", entryType);
     m_ini.SetString(u"server", u"loginaddress", address);
     m_ini.SetString(u"server", u"loginport", port);
@@ -79,14 +79,14 @@ void LauncherConfig::SaveLogin(bool entryType, const String& address, const Stri
 }
 
 bool LauncherConfig::Video(int32_t& width, int32_t& height) {
-    std::lock_guard<std::mutex> guard(m_lock);
+    MutexLock guard(m_lock);
     width = m_ini.GetInt(u"video", u"windowwidth", 1024);
     height = m_ini.GetInt(u"video", u"windowheight", 768);
     return m_ini.GetBool(u"video", u"window", true);
 }
 
 void LauncherConfig::SaveVideo(int32_t width, int32_t height, bool windowed) {
-    std::lock_guard<std::mutex> guard(m_lock);
+    MutexLock guard(m_lock);
     WriteVideo(m_ini, width, height, windowed);
     save();
 }

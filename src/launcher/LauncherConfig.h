@@ -1,9 +1,9 @@
 #pragma once
 
 #include <cstdint>
-#include <mutex>
 #include <vector>
 
+#include "kernel/Mutex.h"
 #include "kernel/String.h"
 #include "launcher/IniFile.h"
 #include "platform/Display.h"
@@ -44,10 +44,10 @@ public:
     static void WriteVideo(IniFile& ini, int32_t width, int32_t height, bool windowed);
 
 private:
-    void setChatImageServer(const String& addr, const String& port);  // lock held
-    void save();                                                      // lock held
+    void setChatImageServer(const String& addr, const String& port) REQUIRES(m_lock);
+    void save() REQUIRES(m_lock);
 
-    std::mutex m_lock;
+    Mutex m_lock;
     const String m_path;
-    IniFile m_ini;
+    IniFile m_ini GUARDED_BY(m_lock);
 };

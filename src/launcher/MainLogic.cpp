@@ -47,7 +47,7 @@ void MainLogic::Shutdown() {
 LauncherSnapshot MainLogic::GetSnapshot() {
     LauncherSnapshot s;
     {
-        std::lock_guard<std::mutex> guard(m_lock);
+        MutexLock guard(m_lock);
         s.state = m_state;
         s.progress = m_progress;
         s.statusText = m_statusText;
@@ -67,13 +67,13 @@ LauncherSnapshot MainLogic::GetSnapshot() {
 }
 
 PendingStart MainLogic::pendingStart() {
-    std::lock_guard<std::mutex> guard(m_pendingLock);
+    MutexLock guard(m_pendingLock);
     return m_pending;
 }
 
 void MainLogic::SetPendingStart(PendingStart start) {
     {
-        std::lock_guard<std::mutex> guard(m_pendingLock);
+        MutexLock guard(m_pendingLock);
         m_pending = std::move(start);
     }
     if (m_frontEnd)
@@ -82,7 +82,7 @@ void MainLogic::SetPendingStart(PendingStart start) {
 
 void MainLogic::SetError(const String& text) {
     {
-        std::lock_guard<std::mutex> guard(m_lock);
+        MutexLock guard(m_lock);
         m_state = kFailed;
         m_progress = 0;
         m_statusText = text;
@@ -93,12 +93,12 @@ void MainLogic::SetError(const String& text) {
 }
 
 void MainLogic::SetState(int32_t state) {
-    std::lock_guard<std::mutex> guard(m_lock);
+    MutexLock guard(m_lock);
     m_state = state;
 }
 
 void MainLogic::SetProgress(int32_t progress, const String& text, bool showSpeed) {
-    std::lock_guard<std::mutex> guard(m_lock);
+    MutexLock guard(m_lock);
     m_progress = progress;
     m_statusText = text;
     m_showSpeed = showSpeed;
@@ -148,7 +148,7 @@ bool MainLogic::BeginUpdate() {
     if (m_updating)
         return false;
     {
-        std::lock_guard<std::mutex> guard(m_lock);
+        MutexLock guard(m_lock);
         m_retryFailures = 0;
         m_retryAddress.clear();
     }
@@ -195,7 +195,7 @@ void MainLogic::OnServerListDone(bool ok, int32_t source) {
 }
 
 void MainLogic::OnDownloadRetry(int32_t failures, const String& address) {
-    std::lock_guard<std::mutex> guard(m_lock);
+    MutexLock guard(m_lock);
     m_retryFailures = failures;
     m_retryAddress = address;
 }

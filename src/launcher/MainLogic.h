@@ -2,9 +2,9 @@
 
 #include <atomic>
 #include <memory>
-#include <mutex>
 #include <vector>
 
+#include "kernel/Mutex.h"
 #include "kernel/Singleton.h"
 #include "kernel/ThreadPool.h"
 #include "launcher/LauncherConfig.h"
@@ -99,15 +99,17 @@ private:
     void SetPendingStart(PendingStart start);
 
     const Options m_options;
-    std::mutex m_lock;  // state, progress, statusText, showSpeed, the retry
-    int32_t m_state = kIdle;
+    // What workers report and the front end shows; the zone choice, speed and recent zones
+    // below belong to the front end's thread alone.
+    Mutex m_lock;
+    int32_t m_state GUARDED_BY(m_lock) = kIdle;
     int32_t m_selectedZone = 0;
     int32_t m_lastZone = 0;
-    int32_t m_progress = 0;
-    String m_statusText;
-    bool m_showSpeed = false;
-    int32_t m_retryFailures = 0;
-    String m_retryAddress;
+    int32_t m_progress GUARDED_BY(m_lock) = 0;
+    String m_statusText GUARDED_BY(m_lock);
+    bool m_showSpeed GUARDED_BY(m_lock) = false;
+    int32_t m_retryFailures GUARDED_BY(m_lock) = 0;
+    String m_retryAddress GUARDED_BY(m_lock);
     xTaskManager m_taskManager;
     std::atomic<bool> m_selfUpdatePending{false};
     LauncherConfig m_config;
@@ -123,6 +125,6 @@ private:
     std::atomic<bool> m_updating{false};
     std::atomic<bool> m_incomplete{false};
     FrontEnd* m_frontEnd;
-    std::mutex m_pendingLock;
-    PendingStart m_pending;
+    Mutex m_pendingLock;
+    PendingStart m_pending GUARDED_BY(m_pendingLock);
 };

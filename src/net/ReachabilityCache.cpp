@@ -16,7 +16,7 @@ ReachabilityCache& ReachabilityCache::global() {
 
 bool ReachabilityCache::check(const String& address) {
     {
-        std::lock_guard<CLock> guard(m_lock);
+        ScopedLock<CLock> guard(m_lock);
         if (std::find(m_reachable.begin(), m_reachable.end(), address) != m_reachable.end())
             return true;
         auto it = std::find_if(m_unreachable.begin(), m_unreachable.end(),
@@ -28,7 +28,7 @@ bool ReachabilityCache::check(const String& address) {
         }
     }
     bool reachable = probe(address);
-    std::lock_guard<CLock> guard(m_lock);
+    ScopedLock<CLock> guard(m_lock);
     if (reachable) {
         if (std::find(m_reachable.begin(), m_reachable.end(), address) == m_reachable.end())
             m_reachable.push_back(address);

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "kernel/CLock.h"
+#include "kernel/Mutex.h"
 #include "kernel/String.h"
 #include "platform/Clock.h"
 #include "platform/Network.h"
@@ -35,7 +36,7 @@ public:
     static ReachabilityCache& global();
 
     // Whether address answers; probes only when the cache holds no current answer.
-    bool check(const String& address);
+    bool check(const String& address) EXCLUDES(m_lock);
 
 private:
     struct Unreachable {
@@ -43,13 +44,13 @@ private:
         uint64_t foundMs;
     };
 
-    bool probe(const String& address);
+    bool probe(const String& address) EXCLUDES(m_lock);
 
     platform::Network& m_network;
     platform::Clock& m_clock;
     CLock m_lock;
-    std::vector<String> m_reachable;
-    std::vector<Unreachable> m_unreachable;
+    std::vector<String> m_reachable GUARDED_BY(m_lock);
+    std::vector<Unreachable> m_unreachable GUARDED_BY(m_lock);
 };
 
 // The owners' reachability test of a base address, over the process-wide cache.

@@ -14,7 +14,7 @@ Stream* xMultiThreadInPak::threadStream() {
     uint64_t self = platform::system().currentThreadId();
     if (self == m_ownerThread)
         return m_readWriter;
-    std::lock_guard<std::mutex> lock(m_filesLock);
+    MutexLock lock(m_filesLock);
     auto it = m_threadFiles.find(self);
     if (it != m_threadFiles.end())
         return it->second.get();
@@ -25,31 +25,31 @@ Stream* xMultiThreadInPak::threadStream() {
 }
 
 bool xMultiThreadInPak::read(void* buf, uint64_t pos, uint32_t size) {
-    std::shared_lock<std::shared_mutex> use(m_useLock);
+    ReaderLock use(m_useLock);
     Stream* stream = threadStream();
     return stream && readFrom(*stream, buf, pos, size);
 }
 
 uint64_t xMultiThreadInPak::getSize() {
-    std::shared_lock<std::shared_mutex> use(m_useLock);
+    ReaderLock use(m_useLock);
     Stream* stream = threadStream();
     return stream ? stream->size() : 0;
 }
 
 bool xMultiThreadInPak::isValid() {
-    std::shared_lock<std::shared_mutex> use(m_useLock);
+    ReaderLock use(m_useLock);
     return xWinInPack::isValid();
 }
 
 bool xMultiThreadInPak::reopen() {
-    std::unique_lock<std::shared_mutex> use(m_useLock);
+    ScopedLock<SharedMutex> use(m_useLock);
     return xWinInPack::reopen();
 }
 
 void xMultiThreadInPak::close() {
-    std::unique_lock<std::shared_mutex> use(m_useLock);
+    ScopedLock<SharedMutex> use(m_useLock);
     xWinInPack::close();
-    std::lock_guard<std::mutex> lock(m_filesLock);
+    MutexLock lock(m_filesLock);
     m_threadFiles.clear();  // each WinStream closes its handle
 }
 
@@ -59,19 +59,19 @@ uint32_t xMultiThreadInPak::timerMs() {
 
 void xMultiThreadInPak::touch() {
     uint32_t now = timerMs();
-    std::lock_guard<std::mutex> lock(m_timeLock);
+    MutexLock lock(m_timeLock);
     m_lastUse = now;
 }
 
 void xMultiThreadInPak::markBusy() {
-    std::lock_guard<std::mutex> lock(m_timeLock);
+    MutexLock lock(m_timeLock);
     m_lastUse = kNotInUse;
 }
 
 void xMultiThreadInPak::cleanCache(bool force) {
     uint32_t lastUse;
     {
-        std::lock_guard<std::mutex> lock(m_timeLock);
+        MutexLock lock(m_timeLock);
         lastUse = m_lastUse;
     }
     if (lastUse == kNotInUse)
@@ -81,6 +81,6 @@ void xMultiThreadInPak::cleanCache(bool force) {
         return;
     debugOutput(String::format(u"cleancache:%s\n", m_path));
     close();
-    std::lock_guard<std::mutex> lock(m_timeLock);
+    MutexLock lock(m_timeLock);
     m_lastUse = kNotInUse;
 }

@@ -2,9 +2,9 @@
 
 #include <map>
 #include <memory>
-#include <mutex>
-#include <shared_mutex>
 
+#include "kernel/Mutex.h"
+#include "kernel/SharedMutex.h"
 #include "kernel/WinStream.h"
 #include "pack/xWinInPack.h"
 
@@ -42,14 +42,13 @@ protected:
 
 private:
     // The handle of the calling thread, opened on first use; null when it cannot be opened.
-    // The caller holds m_useLock shared.
-    Stream* threadStream();
+    Stream* threadStream() REQUIRES_SHARED(m_useLock) EXCLUDES(m_filesLock);
 
     // Shared while a read uses a handle; exclusive while handles are closed or reopened.
-    std::shared_mutex m_useLock;
-    std::mutex m_filesLock;
-    std::map<uint64_t, std::unique_ptr<WinStream>> m_threadFiles;
-    std::mutex m_timeLock;
-    uint32_t m_lastUse = kNotInUse;
+    SharedMutex m_useLock;
+    Mutex m_filesLock ACQUIRED_AFTER(m_useLock);
+    std::map<uint64_t, std::unique_ptr<WinStream>> m_threadFiles GUARDED_BY(m_filesLock);
+    Mutex m_timeLock;
+    uint32_t m_lastUse GUARDED_BY(m_timeLock) = kNotInUse;
     const uint64_t m_ownerThread;
 };

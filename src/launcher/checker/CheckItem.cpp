@@ -19,23 +19,23 @@ void CheckItem::onStart() {
 }
 
 String CheckItem::statusText() const {
-    std::lock_guard<CLock> guard(m_lock);
+    ScopedLock<CLock> guard(m_lock);
     return m_status;
 }
 
 bool CheckItem::hasError() const {
-    std::lock_guard<CLock> guard(m_lock);
+    ScopedLock<CLock> guard(m_lock);
     return m_error;
 }
 
 void CheckItem::setStatus(const String& text, bool error) {
-    std::lock_guard<CLock> guard(m_lock);
+    ScopedLock<CLock> guard(m_lock);
     m_status = text;
     m_error = error;
 }
 
 void CheckItem::setError(bool error) {
-    std::lock_guard<CLock> guard(m_lock);
+    ScopedLock<CLock> guard(m_lock);
     m_error = error;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "kernel/CLock.h"
+#include "kernel/Mutex.h"
 #include "kernel/String.h"
 #include "kernel/ThreadPool.h"
 
@@ -57,6 +58,6 @@ protected:
 private:
     String m_name;
     mutable CLock m_lock;
-    String m_status;
-    bool m_error = false;
+    String m_status GUARDED_BY(m_lock);
+    bool m_error GUARDED_BY(m_lock) = false;
 };

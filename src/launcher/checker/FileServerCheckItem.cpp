@@ -66,7 +66,7 @@ void FileServerCheckItem::initUI() {
 
 void FileServerCheckItem::abort() {
     m_downloader.SetAbort(true);
-    std::lock_guard<std::mutex> guard(m_readerLock);
+    MutexLock guard(m_readerLock);
     if (m_reader)
         m_reader->downloader().SetAbort(true);
 }
@@ -143,7 +143,7 @@ bool FileServerCheckItem::verifyPacks(const PatchServer& server, const FListXmlP
         String line = u"check:" + server.addr + server.dir + record.path;
         xRemoteReader remote(list);
         {
-            std::lock_guard<std::mutex> guard(m_readerLock);
+            MutexLock guard(m_readerLock);
             m_reader = &remote;
         }
         xReadAheadReader reader(remote, pack::kSubHeadSize);
@@ -167,7 +167,7 @@ bool FileServerCheckItem::verifyPacks(const PatchServer& server, const FListXmlP
             }
         }
         {
-            std::lock_guard<std::mutex> guard(m_readerLock);
+            MutexLock guard(m_readerLock);
             m_reader = nullptr;
         }
         if (ok) {

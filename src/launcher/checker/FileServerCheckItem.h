@@ -1,8 +1,8 @@
 #pragma once
 
-#include <mutex>
 #include <vector>
 
+#include "kernel/Mutex.h"
 #include "kernel/Singleton.h"
 #include "kernel/XMLHandler.h"
 #include "launcher/checker/CheckItem.h"
@@ -65,6 +65,7 @@ private:
 
     AutoSwitchDownload m_downloader;
     std::vector<PatchServer> m_patchServers;
-    std::mutex m_readerLock;
-    xRemoteReader* m_reader = nullptr;  // the pack being checked, for abort()
+    Mutex m_readerLock;
+    xRemoteReader* m_reader GUARDED_BY(m_readerLock) =
+        nullptr;  // the pack being checked, for abort()
 };

@@ -13,7 +13,7 @@ String DamagedPackSet::KeyFor(const String& packPath) {
 }
 
 void DamagedPackSet::Add(const String& packPath, const IndexTriple& entry) {
-    std::lock_guard<std::mutex> guard(m_mutex);
+    MutexLock guard(m_mutex);
     auto& entries = m_packs[KeyFor(packPath)];
     for (const auto& e : entries) {
         if (e == entry)
@@ -23,35 +23,35 @@ void DamagedPackSet::Add(const String& packPath, const IndexTriple& entry) {
 }
 
 void DamagedPackSet::Replace(const String& packPath, std::vector<IndexTriple> entries) {
-    std::lock_guard<std::mutex> guard(m_mutex);
+    MutexLock guard(m_mutex);
     m_packs[KeyFor(packPath)] = std::move(entries);
 }
 
 bool DamagedPackSet::Contains(const String& packPath) const {
-    std::lock_guard<std::mutex> guard(m_mutex);
+    MutexLock guard(m_mutex);
     return m_packs.count(KeyFor(packPath)) != 0;
 }
 
 std::vector<IndexTriple> DamagedPackSet::Entries(const String& packPath) const {
-    std::lock_guard<std::mutex> guard(m_mutex);
+    MutexLock guard(m_mutex);
     auto it = m_packs.find(KeyFor(packPath));
     return it == m_packs.end() ? std::vector<IndexTriple>() : it->second;
 }
 
 void DamagedPackSet::Clear() {
-    std::lock_guard<std::mutex> guard(m_mutex);
+    MutexLock guard(m_mutex);
     m_packs.clear();
 }
 
 size_t DamagedPackSet::PackCount() const {
-    std::lock_guard<std::mutex> guard(m_mutex);
+    MutexLock guard(m_mutex);
     return m_packs.size();
 }
 
 std::vector<String> DamagedPackSet::Packs() const {
     std::vector<String> keys;
     {
-        std::lock_guard<std::mutex> guard(m_mutex);
+        MutexLock guard(m_mutex);
         for (const auto& entry : m_packs) keys.push_back(entry.first);
     }
     std::sort(keys.begin(), keys.end());

@@ -1,9 +1,9 @@
 #pragma once
 
-#include <mutex>
 #include <unordered_map>
 #include <vector>
 
+#include "kernel/Mutex.h"
 #include "kernel/String.h"
 #include "pack/xFileIndex.h"
 
@@ -26,6 +26,6 @@ public:
     std::vector<String> Packs() const;
 
 private:
-    mutable std::mutex m_mutex;
-    std::unordered_map<String, std::vector<IndexTriple>> m_packs;
+    mutable Mutex m_mutex;
+    std::unordered_map<String, std::vector<IndexTriple>> m_packs GUARDED_BY(m_mutex);
 };

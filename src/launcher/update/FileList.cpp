@@ -53,7 +53,7 @@ void FileList::release() {
     std::unique_ptr<xMustUnPackUpdater> must;
     std::vector<std::unique_ptr<xPackUpdater>> updaters;
     {
-        std::lock_guard<std::mutex> guard(m_updatersLock);
+        MutexLock guard(m_updatersLock);
         must = std::move(m_mustUpdater);
         updaters.swap(m_updaters);
     }
@@ -61,7 +61,7 @@ void FileList::release() {
 }
 
 void FileList::Abort() {
-    std::lock_guard<std::mutex> guard(m_updatersLock);
+    MutexLock guard(m_updatersLock);
     m_aborted = true;
     m_listDownloader.SetAbort(true);
     m_versionDownloader.SetAbort(true);
@@ -148,15 +148,18 @@ void FileList::CreateUpdater(const FileEntry& entry) {
         must->SetSize(entry.size);
         must->SetCode(entry.code);
         must->SetupRemote(m_baseUrl, m_backupText, m_port);
-        std::lock_guard<std::mutex> guard(m_updatersLock);
+        MutexLock guard(m_updatersLock);
         if (m_aborted)
             must->remoteReader().downloader().SetAbort(true);
         m_mustUpdater = std::move(must);
         return;
     }
-    for (const auto& existing : m_updaters) {
-        if (existing->path() == entry.path)
-            return;  // listed twice: one updater
+    {
+        MutexLock guard(m_updatersLock);
+        for (const auto& existing : m_updaters) {
+            if (existing->path() == entry.path)
+                return;  // listed twice: one updater
+        }
     }
     String ext = entry.path.extension();
     if (ext == u"unpack") {
@@ -174,7 +177,7 @@ void FileList::CreateUpdater(const FileEntry& entry) {
     updater->SetupRemote(m_baseUrl, m_backupText, m_port);
     if (updater->IsUpToDate())
         return;
-    std::lock_guard<std::mutex> guard(m_updatersLock);
+    MutexLock guard(m_updatersLock);
     if (m_aborted)
         updater->remoteReader().downloader().SetAbort(true);
     m_updaters.push_back(std::move(updater));
@@ -192,24 +195,33 @@ void FileList::run() {
     }
     // Downloads start while later packs are still being analysed.
     m_context.tasks.Begin();
+    // Analysed outside the lock so that Abort is never kept waiting; only this thread
+    // changes the set, so the updaters outlive the loop.
+    xMustUnPackUpdater* must = nullptr;
+    std::vector<xPackUpdater*> updaters;
+    {
+        MutexLock guard(m_updatersLock);
+        must = m_mustUpdater.get();
+        for (const auto& updater : m_updaters) updaters.push_back(updater.get());
+    }
     bool selfUpdate = m_options.selfUpdateAllowed && !platform::system().debuggerAttached();
     bool restarting = false;
-    if (selfUpdate && m_mustUpdater) {
-        m_mustUpdater->Analyse();
-        if (m_mustUpdater->needCount() != 0) {
+    if (selfUpdate && must) {
+        must->Analyse();
+        if (must->needCount() != 0) {
             m_host.SetSelfUpdatePending();
             m_host.SetProgress(50, u"等待重啟本應用程序", false);
             restarting = true;
         }
     }
     if (!restarting) {
-        size_t n = m_updaters.size();
+        size_t n = updaters.size();
         for (size_t k = 0; k < n; ++k) {
             if (cancelled())
                 return;
             m_host.SetProgress(static_cast<int32_t>(100 * k / n),
                                String::format(u"分析:%d/%d", k, n), false);
-            m_updaters[k]->Analyse();
+            updaters[k]->Analyse();
         }
     }
     if (cancelled())

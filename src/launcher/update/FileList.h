@@ -3,9 +3,9 @@
 #include <atomic>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <vector>
 
+#include "kernel/Mutex.h"
 #include "kernel/ThreadPool.h"
 #include "launcher/update/FileEntry.h"
 #include "launcher/update/RequestKeySource.h"
@@ -37,19 +37,24 @@ public:
     void run() override;
     bool DownloadAndParse();
     void RemoveStalePacks();
-    void CreateUpdater(const FileEntry& entry);
+    void CreateUpdater(const FileEntry& entry) EXCLUDES(m_updatersLock);
     // Deletes every updater (their packs are closed soundly) and forgets the entries.
-    void release();
+    void release() EXCLUDES(m_updatersLock);
     // Aborts the downloads of the list and of the updaters' analysis, for good, including
     // those of updaters created afterwards; any thread.
-    void Abort();
+    void Abort() EXCLUDES(m_updatersLock);
     bool aborted() const;
 
     uint32_t RequestKey(const String& path) const override;
 
     const std::vector<FileEntry>& entries() const { return m_entries; }
-    const std::vector<std::unique_ptr<xPackUpdater>>& updaters() const { return m_updaters; }
-    xMustUnPackUpdater* mustUpdater() const { return m_mustUpdater.get(); }
+    // Only while no run is going on: the run thread changes both.
+    const std::vector<std::unique_ptr<xPackUpdater>>& updaters() const NO_THREAD_SAFETY_ANALYSIS {
+        return m_updaters;
+    }
+    xMustUnPackUpdater* mustUpdater() const NO_THREAD_SAFETY_ANALYSIS {
+        return m_mustUpdater.get();
+    }
     int32_t listTime() const { return m_listTime; }
     const String& queryText() const { return m_queryText; }
 
@@ -65,15 +70,16 @@ private:
     String m_patchKey;
     String m_backupText;
     int32_t m_listTime = 0;
-    std::unique_ptr<xMustUnPackUpdater> m_mustUpdater;
+    // Guards the updaters' set: the run thread adds updaters while Abort walks them from
+    // another thread. m_aborted is set under it, so an updater added after an Abort is
+    // always aborted too.
+    Mutex m_updatersLock;
+    std::unique_ptr<xMustUnPackUpdater> m_mustUpdater GUARDED_BY(m_updatersLock);
     uint16_t m_port = 80;
     String m_queryText;
-    std::vector<std::unique_ptr<xPackUpdater>> m_updaters;
+    std::vector<std::unique_ptr<xPackUpdater>> m_updaters GUARDED_BY(m_updatersLock);
     AutoSwitchDownload m_listDownloader;
     AutoSwitchDownload m_versionDownloader;
     VersionTextFn m_versionText;
-    // Guards the updaters' set and m_aborted: the run thread adds updaters while Abort
-    // walks them from another thread.
-    std::mutex m_updatersLock;
     std::atomic<bool> m_aborted{false};
 };

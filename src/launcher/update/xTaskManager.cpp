@@ -216,8 +216,8 @@ void xTaskManager::AddRepair(const String& packPath) {
 void xTaskManager::Shutdown() {
     m_stopping = true;
     for (auto& slot : m_slots) slot.downloader.SetAbort(true);
-    { std::lock_guard<std::mutex> guard(m_pauseMutex); }
-    m_pauseWake.notify_all();
+    { MutexLock guard(m_pauseMutex); }
+    m_pauseWake.notifyAll();
     for (auto& slot : m_slots) slot.pool.stop(false);
     m_writePool.stop(false);
 }
@@ -234,18 +234,18 @@ void xTaskManager::entryDone() {
 }
 
 void xTaskManager::waitForWriter() {
-    std::unique_lock<std::mutex> lock(m_pauseMutex);
+    MutexLock lock(m_pauseMutex);
     if (m_pendingWriteBytes <= kPauseAbove)
         return;
-    m_pauseWake.wait(lock, [&] { return m_pendingWriteBytes < kResumeBelow || m_stopping; });
+    while (m_pendingWriteBytes >= kResumeBelow && !m_stopping) m_pauseWake.wait(m_pauseMutex);
 }
 
 void xTaskManager::writerProgressed() {
     if (m_pendingWriteBytes >= kResumeBelow)
         return;
     // Taking the mutex orders this wake-up after a waiter's test of the amount.
-    { std::lock_guard<std::mutex> guard(m_pauseMutex); }
-    m_pauseWake.notify_all();
+    { MutexLock guard(m_pauseMutex); }
+    m_pauseWake.notifyAll();
 }
 
 void xTaskManager::DescribeProgress(uint64_t done, uint64_t total, const char16_t* megabytesFormat,

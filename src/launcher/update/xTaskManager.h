@@ -2,10 +2,10 @@
 
 #include <array>
 #include <atomic>
-#include <condition_variable>
 #include <memory>
-#include <mutex>
 
+#include "kernel/CondVar.h"
+#include "kernel/Mutex.h"
 #include "kernel/ThreadPool.h"
 #include "net/AutoSwitchDownload.h"
 #include "pack/xFileIndex.h"
@@ -90,8 +90,8 @@ private:
     void entryDone();
     void reportDownloadProgress();
     void reportRepairProgress();
-    void waitForWriter();
-    void writerProgressed();
+    void waitForWriter() EXCLUDES(m_pauseMutex);
+    void writerProgressed() EXCLUDES(m_pauseMutex);
 
     UpdateHost& m_host;
     std::array<DownloadSlot, kSlotCount> m_slots;
@@ -106,6 +106,8 @@ private:
     std::atomic<bool> m_finished{false};
     std::atomic<bool> m_allQueued{false};
     std::atomic<bool> m_stopping{false};
-    std::mutex m_pauseMutex;
-    std::condition_variable m_pauseWake;
+    // Guards no field (the amounts are atomic): taken around a waiter's test and before each
+    // wake-up, so that a wake-up never falls between the test and the wait.
+    Mutex m_pauseMutex;
+    CondVar m_pauseWake;
 };

@@ -4,9 +4,12 @@
 
 DownloadDeadline::DownloadDeadline(IFileDownload& downloader, std::chrono::milliseconds limit)
     : m_downloader(downloader) {
-    m_timer = std::thread([this, limit] {
-        std::unique_lock<std::mutex> lock(m_mutex);
-        if (m_disarmed.wait_for(lock, limit, [this] { return m_done; }))
+    auto deadline = std::chrono::steady_clock::now() + limit;
+    m_timer = std::thread([this, deadline]() EXCLUDES(m_mutex) {
+        MutexLock lock(m_mutex);
+        bool timedOut = false;
+        while (!m_done && !timedOut) timedOut = !m_disarmed.waitUntil(m_mutex, deadline);
+        if (m_done)
             return;
         m_expired = true;
         m_downloader.SetAbort(true);
@@ -15,9 +18,9 @@ DownloadDeadline::DownloadDeadline(IFileDownload& downloader, std::chrono::milli
 
 DownloadDeadline::~DownloadDeadline() {
     {
-        std::lock_guard<std::mutex> lock(m_mutex);
+        MutexLock lock(m_mutex);
         m_done = true;
     }
-    m_disarmed.notify_all();
+    m_disarmed.notifyAll();
     m_timer.join();
 }

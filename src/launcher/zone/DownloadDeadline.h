@@ -2,9 +2,10 @@
 
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
-#include <mutex>
 #include <thread>
+
+#include "kernel/CondVar.h"
+#include "kernel/Mutex.h"
 
 class IFileDownload;
 
@@ -23,9 +24,9 @@ public:
 
 private:
     IFileDownload& m_downloader;
-    std::mutex m_mutex;
-    std::condition_variable m_disarmed;
-    bool m_done = false;  // guarded by m_mutex
+    Mutex m_mutex;
+    CondVar m_disarmed;
+    bool m_done GUARDED_BY(m_mutex) = false;
     std::atomic<bool> m_expired{false};
     std::thread m_timer;
 };

@@ -28,7 +28,7 @@ void ServerState::PrepareQuery(const FileServiceParser& serverList) {
     String zones;
     for (int32_t id : realIds) zones += String::format(zones.empty() ? u"%d" : u",%d", id);
     int32_t port = serverList.GetVkServerPort().toInt();
-    std::lock_guard<std::mutex> lock(m_lock);
+    MutexLock lock(m_lock);
     m_serverHost = serverList.GetVkServerAddr();
     // Out of range would wrap into some other port: the address's own (or 80) instead.
     m_port = port > 0 && port <= 65535 ? port : 0;
@@ -48,7 +48,7 @@ void ServerState::run() {
     String host, path;
     int32_t port;
     {
-        std::lock_guard<std::mutex> lock(m_lock);
+        MutexLock lock(m_lock);
         host = m_serverHost;
         port = m_port;
         path = m_path;
@@ -63,7 +63,7 @@ void ServerState::run() {
     if (timedOut)
         LogErrorW(u"zone state query timed out: %s%s", host, path);
     {
-        std::lock_guard<std::mutex> lock(m_abortLock);
+        MutexLock lock(m_abortLock);
         if (!m_aborted)
             m_downloader.SetAbort(false);
     }
@@ -89,34 +89,34 @@ void ServerState::Query(const String& host, int32_t port, const String& path) {
     // The answer is text: it ends at its first zero byte, if any.
     const char* data = static_cast<const char*>(stream.getData());
     size_t size = strnlen(data, static_cast<size_t>(stream.size()));
-    std::lock_guard<std::mutex> lock(m_lock);
+    MutexLock lock(m_lock);
     m_answer.assign(data, size);
     m_downloader.Close();
     m_updateHost.OnZoneStatesReady();
 }
 
 std::string ServerState::GetAnswer() const {
-    std::lock_guard<std::mutex> lock(m_lock);
+    MutexLock lock(m_lock);
     return m_answer;
 }
 
 void ServerState::Abort() {
-    std::lock_guard<std::mutex> lock(m_abortLock);
+    MutexLock lock(m_abortLock);
     m_aborted = true;
     m_downloader.SetAbort(true);
 }
 
 String ServerState::GetServerHost() const {
-    std::lock_guard<std::mutex> lock(m_lock);
+    MutexLock lock(m_lock);
     return m_serverHost;
 }
 
 int32_t ServerState::GetServerPort() const {
-    std::lock_guard<std::mutex> lock(m_lock);
+    MutexLock lock(m_lock);
     return m_port;
 }
 
 String ServerState::GetPath() const {
-    std::lock_guard<std::mutex> lock(m_lock);
+    MutexLock lock(m_lock);
     return m_path;
 }

@@ -3,9 +3,9 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
-#include <mutex>
 #include <string>
 
+#include "kernel/Mutex.h"
 #include "kernel/String.h"
 #include "kernel/ThreadPool.h"
 #include "net/CurlHttpDownLoad.h"
@@ -31,7 +31,7 @@ public:
 
     // Takes the vkserver address and the distinct realids of the zones ("getzonestate?zone=
     // 3,7,12", ascending). A list without zones leaves the earlier query in place.
-    void PrepareQuery(const FileServiceParser& serverList);
+    void PrepareQuery(const FileServiceParser& serverList) EXCLUDES(m_lock);
     // Queues the query unless one is still queued or running; false then.
     bool Queue(ThreadPool& pool);
     // Performs the query; on an answer with a body, stores it and posts kZoneStateReady.
@@ -53,14 +53,14 @@ private:
     void Query(const String& host, int32_t port, const String& path);
 
     UpdateHost& m_updateHost;
-    mutable std::mutex m_lock;  // guards the four fields below
-    int32_t m_port = 80;
-    String m_serverHost;
-    String m_path;
-    std::string m_answer;
+    mutable Mutex m_lock;
+    int32_t m_port GUARDED_BY(m_lock) = 80;
+    String m_serverHost GUARDED_BY(m_lock);
+    String m_path GUARDED_BY(m_lock);
+    std::string m_answer GUARDED_BY(m_lock);
     CurlHttpDownLoad m_downloader;
     std::atomic<bool> m_running{false};
-    std::mutex m_abortLock;  // orders Abort with run()'s clearing of a deadline's abort
-    bool m_aborted = false;  // guarded by m_abortLock
+    Mutex m_abortLock;  // orders Abort with run()'s clearing of a deadline's abort
+    bool m_aborted GUARDED_BY(m_abortLock) = false;
     std::chrono::milliseconds m_timeLimit = kTimeLimit;
 };
