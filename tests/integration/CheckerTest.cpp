@@ -60,6 +60,9 @@ private:
 class RecordingCheckList : public CheckList {
 public:
     using CheckList::CheckList;
+    // The checks call setProgress until the pool has stopped, which the base's destructor
+    // does only after the recorded values are gone.
+    ~RecordingCheckList() override { stop(); }
     void setProgress(int32_t value) override {
         {
             std::lock_guard<std::mutex> guard(m_mutex);

@@ -22,5 +22,5 @@ std::string FileTree::resolve(const std::string& path) const {
     if (!checkSafeName(std::string_view(name)).ok())
         return {};
     std::string file = m_root + '/' + name;
-    return platform::files().isFile(file) ? file : std::string();
+    return platform::systemFiles().isFile(file) ? file : std::string();
 }

@@ -13,18 +13,20 @@ bool parseNumber(const std::string& text, uint64_t& out) {
     return !text.empty() && ec == std::errc() && end == text.data() + text.size();
 }
 
-// An open file that closes itself when the last piece of its answer is gone.
+// An open file that closes itself when the last piece of its answer is gone. The server
+// reads through the system's own files, never a test's stand-in: its threads outlive any
+// stand-in a test puts in place while it answers.
 class OpenFile {
 public:
     explicit OpenFile(platform::FileHandle handle) : m_handle(handle) {}
-    ~OpenFile() { platform::files().close(m_handle, nullptr); }
+    ~OpenFile() { platform::systemFiles().close(m_handle, nullptr); }
     OpenFile(const OpenFile&) = delete;
     OpenFile& operator=(const OpenFile&) = delete;
 
     size_t read(uint64_t offset, char* out, size_t size) {
         uint32_t got = 0;
-        if (!platform::files().readAt(m_handle, offset, out, static_cast<uint32_t>(size), &got,
-                                      nullptr))
+        if (!platform::systemFiles().readAt(m_handle, offset, out, static_cast<uint32_t>(size),
+                                            &got, nullptr))
             return 0;
         return got;
     }
@@ -121,12 +123,12 @@ void RangeResponse::send(httplib::Response& response, const Span& span, uint64_t
 }
 
 RangeResponse::Reader RangeResponse::openFile(const std::string& path, uint64_t& size) {
-    platform::FileHandle handle = platform::files().open(
+    platform::FileHandle handle = platform::systemFiles().open(
         path, platform::Access::Read, platform::Disposition::OpenExisting, nullptr);
     if (handle == platform::kInvalidFile)
         return {};
     auto file = std::make_shared<OpenFile>(handle);
-    if (!platform::files().size(handle, &size, nullptr))
+    if (!platform::systemFiles().size(handle, &size, nullptr))
         return {};
     return
         [file](uint64_t offset, char* out, size_t want) { return file->read(offset, out, want); };

@@ -45,7 +45,8 @@ public:
     ThreadPool& pool() { return m_pool; }
     const CheckContext& context() const { return m_context; }
 
-    // The overall progress, 0 to 100: set by the checks, shown by the front end.
+    // The overall progress, 0 to 100: set by the checks, shown by the front end. A class
+    // that overrides it stops the list in its own destructor, while it is still whole.
     virtual void setProgress(int32_t value) { m_progress.store(value); }
     int32_t progress() const { return m_progress.load(); }
 
