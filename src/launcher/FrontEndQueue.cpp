@@ -20,7 +20,7 @@ void FrontEndQueue::push(const Item& item) {
 }
 
 void FrontEndQueue::setWakeUp(std::function<void()> wakeUp) {
-    std::lock_guard<std::mutex> guard(m_wakeUpMutex);
+    MutexLock guard(m_wakeUpMutex);
     m_wakeUp = std::move(wakeUp);
 }
 

@@ -3,7 +3,6 @@
 #include <chrono>
 #include <deque>
 #include <functional>
-#include <mutex>
 #include <optional>
 
 #include "kernel/CondVar.h"
@@ -27,7 +26,7 @@ public:
     // Called after each push, on the pushing thread, outside the queue's lock, so that an
     // event-driven front end can schedule a take on its own thread. Empty to stop; after
     // setWakeUp returns, the earlier function is no longer running or called.
-    void setWakeUp(std::function<void()> wakeUp);
+    void setWakeUp(std::function<void()> wakeUp) EXCLUDES(m_wakeUpMutex);
 
 private:
     void push(const Item& item) EXCLUDES(m_mutex);
