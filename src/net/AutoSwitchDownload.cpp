@@ -129,6 +129,19 @@ void AutoSwitchDownload::countSuccess() {
         m_onRetry(0, GetBaseUrl());
 }
 
+RangesResult AutoSwitchDownload::DownloadRanges(const String& path,
+                                                const std::vector<ByteRange>& ranges,
+                                                RangePartSink sink, void* context) {
+    if (m_failures >= kMaxFailures)
+        return RangesResult::Failed;
+    RangesResult result = m_inner->DownloadRanges(path, ranges, sink, context);
+    if (result == RangesResult::Complete)
+        countSuccess();
+    else if (result == RangesResult::Failed && !m_inner->IsAborted())
+        countFailure();
+    return result;
+}
+
 void AutoSwitchDownload::OnHttpError(const String& message, int32_t statusCode) {
     LogErrorW(u"launcher http error:%d %s", statusCode, message);
     if (!m_autoSwitch)

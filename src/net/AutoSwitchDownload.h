@@ -49,6 +49,10 @@ public:
                        void* context) override;
     // With the auto-switch flag off, the first failure ends the download.
     bool Download(const String& path, DownloadSink sink, void* context) override;
+    // One attempt; a failure counts and switches the address like any other, a refusal
+    // does neither.
+    RangesResult DownloadRanges(const String& path, const std::vector<ByteRange>& ranges,
+                                RangePartSink sink, void* context) override;
 
     // The inner downloader reports each failed transfer here: logs
     // "launcher http error:%d %s" and, with the auto-switch flag on, closes the inner
@@ -85,6 +89,7 @@ public:
     int32_t GetFailureCount() const { return m_failures; }
     // The base address the inner downloader is connected to.
     const String& GetBaseUrl() const { return m_inner->GetBaseUrl(); }
+    CurlHttpDownLoad::Timing LastTiming() { return m_inner->LastTiming(); }
 
 private:
     void countFailure();

@@ -1,53 +1,14 @@
 #include "net/CurlHttpDownLoad.h"
 
-#include <cctype>
-#include <charconv>
+#include <algorithm>
 #include <string_view>
 
 #include "kernel/FileSystem.h"
 #include "kernel/Log.h"
 #include "net/CurlGlobal.h"
+#include "net/HttpHeader.h"
 #include "net/Url.h"
 #include "platform/Network.h"
-
-namespace {
-
-// The value of a header line when its name is `name` (ASCII case ignored), else empty.
-std::string_view headerValue(std::string_view line, std::string_view name) {
-    if (line.size() <= name.size() || line[name.size()] != ':')
-        return {};
-    for (size_t i = 0; i < name.size(); ++i) {
-        if (std::tolower(static_cast<unsigned char>(line[i])) != name[i])
-            return {};
-    }
-    std::string_view value = line.substr(name.size() + 1);
-    while (!value.empty() && (value.front() == ' ' || value.front() == '\t'))
-        value.remove_prefix(1);
-    while (!value.empty() && std::isspace(static_cast<unsigned char>(value.back())))
-        value.remove_suffix(1);
-    return value;
-}
-
-bool parseNumber(std::string_view text, uint64_t& out) {
-    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), out);
-    return ec == std::errc() && end == text.data() + text.size() && !text.empty();
-}
-
-// "bytes first-last/total" (total may be "*").
-bool parseContentRange(std::string_view value, uint64_t& first, uint64_t& last) {
-    constexpr std::string_view kUnit = "bytes ";
-    if (!value.starts_with(kUnit))
-        return false;
-    value.remove_prefix(kUnit.size());
-    size_t dash = value.find('-');
-    size_t slash = value.find('/');
-    if (dash == std::string_view::npos || slash == std::string_view::npos || slash < dash)
-        return false;
-    return parseNumber(value.substr(0, dash), first) &&
-           parseNumber(value.substr(dash + 1, slash - dash - 1), last);
-}
-
-}  // namespace
 
 CurlHttpDownLoad::CurlHttpDownLoad() {
     CurlGlobal::ensure();
@@ -149,33 +110,37 @@ bool CurlHttpDownLoad::DownloadRange(const String& path, uint32_t pos, uint32_t 
     return perform(path, sink, context);
 }
 
-bool CurlHttpDownLoad::perform(const String& path, DownloadSink sink, void* context) {
+bool CurlHttpDownLoad::start(const String& path, const std::string& range, CURLcode& code) {
     m_path = path;
-    m_sink = sink;
-    m_context = context;
     if (!m_handle) {
         report(String::format(u"download file failed: %s[curl:%d]", path, CURLE_FAILED_INIT));
         return false;
     }
     std::string url = m_requestBase + Url::encode(path.toUtf8(), false);
-    CURLcode code = curl_easy_setopt(m_handle, CURLOPT_URL, url.c_str());
-    if (code == CURLE_OK) {
-        std::string range;
-        if (m_transfer.ranged) {
-            range = std::to_string(m_transfer.first) + "-" +
-                    std::to_string(m_transfer.first + m_transfer.size - 1);
-        }
-        code =
-            curl_easy_setopt(m_handle, CURLOPT_RANGE, m_transfer.ranged ? range.c_str() : nullptr);
-    }
+    code = curl_easy_setopt(m_handle, CURLOPT_URL, url.c_str());
+    if (code == CURLE_OK)
+        code = curl_easy_setopt(m_handle, CURLOPT_RANGE, range.empty() ? nullptr : range.c_str());
     if (code != CURLE_OK) {
         report(String::format(u"download file failed: %s[curl:%d]", path, code));
         return false;
     }
     if (m_abort)
         return false;
-
     code = curl_easy_perform(m_handle);
+    return true;
+}
+
+bool CurlHttpDownLoad::perform(const String& path, DownloadSink sink, void* context) {
+    m_sink = sink;
+    m_context = context;
+    std::string range;
+    if (m_transfer.ranged) {
+        range = std::to_string(m_transfer.first) + "-" +
+                std::to_string(m_transfer.first + m_transfer.size - 1);
+    }
+    CURLcode code = CURLE_OK;
+    if (!start(path, range, code))
+        return false;
     if (code != CURLE_OK) {
         if (m_transfer.rejection == Rejection::Answer) {
             report(String::format(
@@ -225,6 +190,21 @@ size_t CurlHttpDownLoad::onWrite(char* data, size_t size, size_t count, void* se
 bool CurlHttpDownLoad::takeBlock(const char* data, size_t size) {
     if (m_abort)
         return false;
+    if (m_transfer.ranges) {
+        if (!m_transfer.checked) {
+            m_transfer.checked = true;
+            if (!acceptParts()) {
+                m_transfer.rejection = Rejection::Refused;
+                return false;
+            }
+        }
+        if (!m_transfer.parts->feed(data, size)) {
+            m_transfer.rejection = Rejection::Parts;
+            return false;
+        }
+        m_transfer.delivered += size;
+        return true;
+    }
     if (!m_transfer.checked) {
         m_transfer.checked = true;
         if (!answerMatches()) {
@@ -252,15 +232,20 @@ void CurlHttpDownLoad::readHeader(const std::string& line) {
     // Each answer (a redirect, then the real one) starts with its status line.
     if (line.starts_with("HTTP/")) {
         m_transfer.contentRange.clear();
+        m_transfer.contentType.clear();
         m_transfer.contentLength = -1;
         return;
     }
-    if (std::string_view value = headerValue(line, "content-range"); !value.empty()) {
+    if (std::string_view value = HttpHeader::value(line, "content-range"); !value.empty()) {
         m_transfer.contentRange = value;
         return;
     }
+    if (std::string_view value = HttpHeader::value(line, "content-type"); !value.empty()) {
+        m_transfer.contentType = value;
+        return;
+    }
     uint64_t length = 0;
-    if (parseNumber(headerValue(line, "content-length"), length))
+    if (HttpHeader::parseNumber(HttpHeader::value(line, "content-length"), length))
         m_transfer.contentLength = static_cast<int64_t>(length);
 }
 
@@ -276,12 +261,85 @@ bool CurlHttpDownLoad::answerMatches() {
     if (status == 206) {
         uint64_t first = 0;
         uint64_t answerLast = 0;
-        return parseContentRange(m_transfer.contentRange, first, answerLast) &&
+        return HttpHeader::parseContentRange(m_transfer.contentRange, first, answerLast) &&
                first == m_transfer.first && answerLast == last;
     }
     // A server that ignores Range sends the whole file: only right when that is the range.
     return status == 200 && m_transfer.first == 0 &&
            m_transfer.contentLength == static_cast<int64_t>(m_transfer.size);
+}
+
+RangesResult CurlHttpDownLoad::DownloadRanges(const String& path,
+                                              const std::vector<ByteRange>& ranges,
+                                              RangePartSink sink, void* context) {
+    uint64_t bytes = 0;
+    std::string range;
+    for (const ByteRange& r : ranges) {
+        bytes += r.size;
+        range +=
+            (range.empty() ? "" : ",") + std::to_string(r.first) + "-" + std::to_string(r.last());
+    }
+    LogInfoW(u"InnerDownload:%s%s ranges:%u size:%llu", m_baseUrl, path,
+             static_cast<uint32_t>(ranges.size()), bytes);
+    m_transfer = Transfer();
+    m_transfer.ranges = &ranges;
+    m_transfer.partSink = sink;
+    m_transfer.partContext = context;
+    CURLcode code = CURLE_OK;
+    if (!start(path, range, code))
+        return RangesResult::Failed;
+    int32_t status = GetResponseCode();
+    // One range, the whole file, or an error: this server wants single ranges. Nothing of
+    // the answer reached the sink.
+    bool refused =
+        m_transfer.rejection == Rejection::Refused ||
+        (!m_transfer.checked && !m_abort && (status >= 300 || (code == CURLE_OK && status != 206)));
+    if (refused) {
+        LogInfoW(u"ranges refused by %s[statuscode:%d]", m_baseUrl, status);
+        return RangesResult::Refused;
+    }
+    if (code == CURLE_OK && m_transfer.parts && m_transfer.parts->complete())
+        return RangesResult::Complete;
+    if (m_transfer.rejection == Rejection::Parts) {
+        report(
+            String::format(u"download file failed: %s[parts:%s]", path, m_transfer.parts->error()));
+    } else if (code != CURLE_OK) {
+        report(String::format(u"download file failed: %s[curl:%d]", path, code));
+    } else {
+        report(String::format(u"download file failed: %s[parts:%s]", path,
+                              std::string("the answer ended before every range")));
+    }
+    return RangesResult::Failed;
+}
+
+// Decides at the first body byte whether the answer to several ranges is a multipart one.
+bool CurlHttpDownLoad::acceptParts() {
+    if (GetResponseCode() != 206)
+        return false;
+    std::string boundary = MultipartReader::boundaryOf(m_transfer.contentType);
+    if (boundary.empty())
+        return false;
+    m_transfer.parts = std::make_unique<MultipartReader>(
+        std::move(boundary), *m_transfer.ranges, m_transfer.partSink, m_transfer.partContext);
+    return true;
+}
+
+CurlHttpDownLoad::Timing CurlHttpDownLoad::LastTiming() {
+    Timing timing;
+    if (!m_handle)
+        return timing;
+    curl_off_t pretransfer = 0, firstByte = 0, total = 0, bytes = 0;
+    if (curl_easy_getinfo(m_handle, CURLINFO_PRETRANSFER_TIME_T, &pretransfer) != CURLE_OK ||
+        curl_easy_getinfo(m_handle, CURLINFO_STARTTRANSFER_TIME_T, &firstByte) != CURLE_OK ||
+        curl_easy_getinfo(m_handle, CURLINFO_TOTAL_TIME_T, &total) != CURLE_OK ||
+        curl_easy_getinfo(m_handle, CURLINFO_SIZE_DOWNLOAD_T, &bytes) != CURLE_OK) {
+        return timing;
+    }
+    timing.waitSeconds =
+        static_cast<double>(std::max<curl_off_t>(firstByte - pretransfer, 0)) / 1e6;
+    timing.bodySeconds = static_cast<double>(std::max<curl_off_t>(total - firstByte, 0)) / 1e6;
+    timing.bodyBytes = static_cast<uint64_t>(std::max<curl_off_t>(bytes, 0));
+    return timing;
 }
 
 int CurlHttpDownLoad::onTransferInfo(void* self, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {

@@ -4,9 +4,11 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "net/IFileDownload.h"
+#include "net/MultipartReader.h"
 
 // The downloader over one libcurl easy handle, bound to one base address. Keeps its
 // connection open between downloads (HTTP keep-alive). Failures are reported to the event
@@ -19,6 +21,10 @@
 //   "download file failed: %s[statuscode:%d range:%s]"  an answer to a range request that
 //                                                     does not carry the range asked for
 //   "download file failed: %s[size:%llu of %u]"      a range answer of the wrong length
+//   "download file failed: %s[parts:%s]"             a multipart answer that breaks the
+//                                                     format or names a range not asked for
+// A server refusing a request for several ranges is no failure: it is logged as
+// "ranges refused by %s[statuscode:%d]" and not reported to the handler.
 // See IFileDownload for the contract of each operation.
 class CurlHttpDownLoad : public IFileDownload {
 public:
@@ -42,6 +48,17 @@ public:
     bool DownloadRange(const String& path, uint32_t pos, uint32_t size, DownloadSink sink,
                        void* context) override;
     bool Download(const String& path, DownloadSink sink, void* context) override;
+    RangesResult DownloadRanges(const String& path, const std::vector<ByteRange>& ranges,
+                                RangePartSink sink, void* context) override;
+
+    // How long the last transfer waited for its answer after the request went out, and how
+    // fast its body then came; what the update's range planning measures the link by.
+    struct Timing {
+        double waitSeconds = 0;
+        double bodySeconds = 0;
+        uint64_t bodyBytes = 0;
+    };
+    Timing LastTiming();
 
     bool IsAborted() const { return m_abort; }
     // The base address as Connect prepared it.
@@ -55,7 +72,7 @@ public:
 
 private:
     // Why the write callback refused an answer.
-    enum class Rejection { None, Answer, Length };
+    enum class Rejection { None, Answer, Length, Refused, Parts };
 
     // The range a transfer asks for and what its answer has shown so far.
     struct Transfer {
@@ -66,7 +83,13 @@ private:
         Rejection rejection = Rejection::None;
         uint64_t delivered = 0;  // bytes the sink took
         std::string contentRange;
+        std::string contentType;
         int64_t contentLength = -1;
+        // A request for several ranges: what was asked and the reader of the answer.
+        const std::vector<ByteRange>* ranges = nullptr;
+        RangePartSink partSink = nullptr;
+        void* partContext = nullptr;
+        std::unique_ptr<MultipartReader> parts;
     };
 
     static size_t onWrite(char* data, size_t size, size_t count, void* self);
@@ -75,6 +98,10 @@ private:
 
     bool setOptions();
     bool perform(const String& path, DownloadSink sink, void* context);
+    // Sets address and range (empty: none) and runs the transfer; false with a report
+    // when libcurl refuses an option.
+    bool start(const String& path, const std::string& range, CURLcode& code);
+    bool acceptParts();
     bool takeBlock(const char* data, size_t size);
     void readHeader(const std::string& line);
     bool answerMatches();

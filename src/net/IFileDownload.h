@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "kernel/String.h"
+#include "net/ByteRange.h"
 #include "net/DownloadSink.h"
 #include "net/IHttpEventHandle.h"
 
@@ -53,6 +54,15 @@ public:
     // size 0 succeeds without a transfer.
     virtual bool DownloadRange(const String& path, uint32_t pos, uint32_t size, DownloadSink sink,
                                void* context) = 0;
+    // Fetches several ranges of the file at path in one request (Range: bytes=a-b,c-d,...)
+    // and hands each range's bytes to the sink under its index as they arrive. The ranges
+    // are ascending and do not overlap or touch. Every part of the answer must name one of
+    // them; anything else fails the request. A server that answers with one range, the
+    // whole file or an error status is Refused before the sink sees a byte: ask it for
+    // single ranges instead. No retry happens inside: after Failed the caller asks again
+    // for the ranges that did not arrive whole.
+    virtual RangesResult DownloadRanges(const String& path, const std::vector<ByteRange>& ranges,
+                                        RangePartSink sink, void* context) = 0;
     // Fetches the whole file at path (below the base address); the path may carry a query.
     // True for a status from 200 to 299, or 0 for non-HTTP addresses.
     virtual bool Download(const String& path, DownloadSink sink, void* context) = 0;

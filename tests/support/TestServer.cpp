@@ -175,12 +175,18 @@ void TestServer::answer(const httplib::Request& request, httplib::Response& resp
         return;
     }
 
-    RangeResponse::Span span = RangeResponse::select(request, size);
+    std::vector<RangeResponse::Span> parts = RangeResponse::selectParts(request, size);
     if (faulty && fault.kind == Fault::Kind::IgnoreRange)
-        span = {200, 0, size};
-    if (faulty && fault.kind == Fault::Kind::ShiftRange && span.status == 206 &&
-        span.first + span.count < size)
-        span.first += 1;
+        parts = {{200, 0, size}};
+    if (faulty && fault.kind == Fault::Kind::FirstRangeOnly)
+        parts.resize(1);
+    if (faulty && fault.kind == Fault::Kind::ReverseParts)
+        std::reverse(parts.begin(), parts.end());
+    for (RangeResponse::Span& span : parts) {
+        if (faulty && fault.kind == Fault::Kind::ShiftRange && span.status == 206 &&
+            span.first + span.count < size)
+            span.first += 1;
+    }
     if (faulty && (fault.kind == Fault::Kind::Truncate || fault.kind == Fault::Kind::Stall)) {
         auto sent = std::make_shared<uint64_t>(0);
         bool stall = fault.kind == Fault::Kind::Stall;
@@ -197,5 +203,5 @@ void TestServer::answer(const httplib::Request& request, httplib::Response& resp
             return got;
         };
     }
-    RangeResponse::send(response, span, size, std::move(reader));
+    RangeResponse::sendParts(response, parts, size, std::move(reader));
 }

@@ -12,7 +12,8 @@
 #include <vector>
 
 // An HTTP server for tests, in the test's own process, on 127.0.0.1 at a free port.
-// Serves a folder (and bytes set per path) with byte ranges like the patch server,
+// Serves a folder (and bytes set per path) with byte ranges like the patch server (several
+// ranges in one multipart answer),
 // ignoring query strings, counts requests, and can be told per path to misbehave.
 //
 //     TestServer server(dir.path());
@@ -25,13 +26,15 @@ class TestServer {
 public:
     struct Fault {
         enum class Kind {
-            Status,       // answer `status` with a short text body
-            Close,        // close the connection without answering
-            Truncate,     // send `afterBytes` bytes of the body, then close the connection
-            Stall,        // send `afterBytes` bytes of the body, then send nothing until
-                          // releaseStalls or the server's end, then close the connection
-            IgnoreRange,  // answer 200 with the whole file whatever Range asks for
-            ShiftRange,   // answer 206 with the range one byte after the one asked for
+            Status,          // answer `status` with a short text body
+            Close,           // close the connection without answering
+            Truncate,        // send `afterBytes` bytes of the body, then close the connection
+            Stall,           // send `afterBytes` bytes of the body, then send nothing until
+                             // releaseStalls or the server's end, then close the connection
+            IgnoreRange,     // answer 200 with the whole file whatever Range asks for
+            ShiftRange,      // answer 206 with each range one byte after the one asked for
+            FirstRangeOnly,  // answer a request for several ranges with its first alone
+            ReverseParts,    // send the parts of a multipart answer last first
         };
         Kind kind = Kind::Status;
         int status = 500;
@@ -48,6 +51,8 @@ public:
         }
         static Fault ignoreRange(int times = -1) { return {Kind::IgnoreRange, 0, 0, times}; }
         static Fault shiftRange(int times = -1) { return {Kind::ShiftRange, 0, 0, times}; }
+        static Fault firstRangeOnly(int times = -1) { return {Kind::FirstRangeOnly, 0, 0, times}; }
+        static Fault reverseParts(int times = -1) { return {Kind::ReverseParts, 0, 0, times}; }
     };
 
     // One request as it arrived.
