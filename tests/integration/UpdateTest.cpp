@@ -196,8 +196,17 @@ TEST_F(UpdateTest, VersionTwoFetchesOnlyTheChangedRecords) {
     expectPackMatches("data/c.pak");
     EXPECT_FALSE(fs::exists(fx.installPath("data/sub/b.pak")));
     EXPECT_FALSE(fs::exists(fx.installPath("data/old/dropped.pak")));
-    // a.pak: header, directory and the two changed records; the big unchanged one stays.
-    EXPECT_EQ(server->requestCount("/zone1/data/a.pak"), 4u);
+    // a.pak: header, directory and one request for both changed records, with the pack's
+    // version key; the big unchanged one stays.
+    EXPECT_EQ(server->requestCount("/zone1/data/a.pak"), 3u);
+    int several = 0;
+    for (const auto& r : server->requests()) {
+        if (r.path == "/zone1/data/a.pak") {
+            EXPECT_EQ(r.query.size(), 8u) << r.query;
+            several += r.range.find(',') != std::string::npos;
+        }
+    }
+    EXPECT_EQ(several, 1);
 }
 
 TEST_F(UpdateTest, LooseFileHeldByARunningProgramGoesBesideItAndInPlaceNextTime) {

@@ -11,8 +11,6 @@
 #include "launcher/update/UpdateHost.h"
 #include "launcher/update/UpdateOptions.h"
 #include "launcher/update/xTaskManager.h"
-#include "net/DownloadSink.h"
-#include "net/IFileDownload.h"
 #include "pack/Crc32.h"
 #include "pack/PackFormat.h"
 
@@ -112,7 +110,7 @@ void xPackUpdater::Analyse() {
         return;
     }
     analyseNeeds();
-    for (const IndexTriple& entry : m_queued) m_context.tasks.AddDownload(this, entry);
+    m_context.tasks.AddDownloads(this, m_queued);
 }
 
 void xPackUpdater::queue(const xFileIndex& fi) {
@@ -138,29 +136,11 @@ void xPackUpdater::queueDamaged(uint64_t* totalBytes) {
     }
 }
 
-uint32_t xPackUpdater::downloadRecord(const xFileIndex* fi, Stream& target,
-                                      IFileDownload& downloader) {
-    if (!fi || fi->size == 0)
-        return 0;
+String xPackUpdater::recordRequestPath() const {
     String request =
         String::format(u"%s/%s?%08x", m_patchDir, m_path, m_context.keys.RequestKey(m_path));
     request.replace(u'\\', u'/');
-    LogInfoW(u"download block:%s hash:%x crc:%x offset:%u size:%u", request, fi->hash, fi->crc,
-             fi->offset, fi->size);
-    uint64_t pos = fi->recordPos();
-    if (pos > UINT32_MAX) {
-        LogErrorW(u" ret:%d", -1);
-        return 0;
-    }
-    if (!downloader.DownloadRange(request, static_cast<uint32_t>(pos), fi->size, appendToStream,
-                                  &target) ||
-        target.size() != fi->size) {
-        LogErrorW(u" ret:%d", -1);
-        return 0;
-    }
-    LogInfoW(u" ret:%u", fi->size);
-    m_context.host.AddDownloadedBytes(fi->size);
-    return fi->size;
+    return request;
 }
 
 bool xPackUpdater::verifyRecord(Stream& record, const xFileIndex& fi) {

@@ -8,12 +8,10 @@
 #include "pack/xInPack.h"
 #include "pack/xOutPack.h"
 
-class IFileDownload;
-
 // Brings one file of the patch file list up to date: compares the local copy with the pack
 // on the patch server, queues one download per entry that differs, checks each downloaded
-// record and stores it. Analyse runs on the update thread; downloadRecord and verifyRecord
-// on a download thread (with that thread's own downloader); write on the write thread.
+// record and stores it. Analyse runs on the update thread; verifyRecord on a download thread
+// (which fetches the records with its own downloader); write on the write thread.
 class xPackUpdater {
 public:
     // localReadWriter carries the local pack's bytes; it belongs to the subclass.
@@ -35,8 +33,9 @@ public:
     // Opens and checks the remote pack, reads its names, and queues what differs.
     void Analyse();
 
-    // Fetches the record of fi into target with the given downloader; the bytes fetched, or 0.
-    uint32_t downloadRecord(const xFileIndex* fi, Stream& target, IFileDownload& downloader);
+    // The path (below the patch server's address) that records of this file are fetched
+    // from, with the file's version key: "<dir>/<path>?%08x".
+    String recordRequestPath() const;
     // Checks a downloaded record against its directory entry.
     bool verifyRecord(Stream& record, const xFileIndex& fi);
     // Stores one checked record. False when it could not be stored.

@@ -1,8 +1,11 @@
 #include "launcher/update/xTaskManager.h"
 
+#include <algorithm>
+
 #include "kernel/Log.h"
 #include "kernel/MemoryBlocksStream.h"
 #include "kernel/MemoryStream.h"
+#include "launcher/update/RangePlan.h"
 #include "launcher/update/UpdateHost.h"
 #include "launcher/update/xPackUpdater.h"
 #include "pack/PackCompaction.h"
@@ -36,80 +39,158 @@ private:
 
 class xTaskManager::DownloadTask : public ThreadPool::Task {
 public:
-    DownloadTask(xPackUpdater* updater, const IndexTriple& entry, uint32_t attempt,
+    DownloadTask(xPackUpdater* updater, std::vector<IndexTriple> entries, uint32_t attempt,
                  DownloadSlot& slot)
-        : m_updater(updater), m_entry(entry), m_attempt(attempt), m_slot(slot) {}
+        : m_updater(updater), m_entries(std::move(entries)), m_attempt(attempt), m_slot(slot) {}
 
     void run() override {
         xTaskManager& manager = *m_slot.manager;
         if (manager.stopping())
             return;
-        const xFileIndex* fi = m_updater->remotePack().findIndex(m_entry.hash);
-        if (!fi) {
-            giveUp(manager);
-            return;
+        std::vector<RangePlan::Record> records;
+        for (const IndexTriple& entry : m_entries) {
+            const xFileIndex* fi = m_updater->remotePack().findIndex(entry.hash);
+            if (!fi) {
+                giveUp(manager, entry);
+                continue;
+            }
+            if (fi->size == 0)
+                continue;  // queued nothing
+            // One buffer of exactly the record's size, so what is counted as pending is
+            // what is held; a large record grows block by block as its bytes arrive.
+            std::unique_ptr<Stream> buffer;
+            if (fi->size <= kSingleBufferLimit)
+                buffer = std::make_unique<MemoryStream>(fi->size, 0u);
+            else
+                buffer = std::make_unique<MemoryBlocksStream>();
+            records.push_back({fi->recordPos(), fi->size, buffer.get()});
+            m_items.push_back({entry, fi, std::move(buffer)});
         }
-        if (fi->size == 0)
-            return;  // queued nothing
-        // One buffer of exactly the record's size, so what is counted as pending is what is
-        // held; a large record grows block by block as its bytes arrive instead.
-        if (m_entry.size <= kSingleBufferLimit) {
-            m_record = std::make_unique<MemoryStream>(m_entry.size, 0u);
-        } else {
-            m_record = std::make_unique<MemoryBlocksStream>();
+        // The plan wants the records by position; keep the items in the same order.
+        std::vector<size_t> order(records.size());
+        for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+        std::sort(order.begin(), order.end(),
+                  [&](size_t a, size_t b) { return records[a].pos < records[b].pos; });
+        std::vector<RangePlan::Record> sortedRecords;
+        std::vector<Item> sortedItems;
+        for (size_t i : order) {
+            sortedRecords.push_back(records[i]);
+            sortedItems.push_back(std::move(m_items[i]));
         }
-        if (m_updater->downloadRecord(fi, *m_record, m_slot.downloader) != m_entry.size) {
-            LogErrorA("download hash:%x size:%d crc:%x failure", m_entry.hash, m_entry.size,
-                      m_entry.crc);
+        m_items = std::move(sortedItems);
+        RangePlan plan(std::move(sortedRecords));
+        download(manager, plan);
+        if (!m_failed.empty())
             failed(manager);
-            return;
-        }
-        m_record->seek(0);
-        if (!m_updater->verifyRecord(*m_record, *fi)) {
-            LogErrorA("verify hash:%x size:%d crc:%x failure", m_entry.hash, m_entry.size,
-                      m_entry.crc);
-            // The address served a record that does not check: try the next one.
-            m_slot.downloader.Close();
-            if (m_slot.downloader.GetAutoSwitch())
-                m_slot.downloader.SwitchToNextAddress();
-            failed(manager);
-            return;
-        }
-        m_record->seek(0);
-        manager.waitForWriter();
-        if (manager.stopping())
-            return;
-        manager.m_pendingWriteBytes += m_entry.size;
-        m_slot.queuedBytes -= m_entry.size;
-        manager.m_writePool.addTask(
-            new WriteTask(m_updater, m_entry, std::move(m_record), manager));
     }
 
 private:
+    struct Item {
+        IndexTriple entry;
+        const xFileIndex* fi = nullptr;
+        std::unique_ptr<Stream> record;
+    };
+
+    void download(xTaskManager& manager, RangePlan& plan) {
+        AutoSwitchDownload& downloader = m_slot.downloader;
+        LinkProfile& link = manager.m_link;
+        String path = m_updater->recordRequestPath();
+        for (;;) {
+            if (manager.stopping())
+                return;
+            bool several = !link.RefusesRanges(downloader.GetBaseUrl());
+            const std::vector<ByteRange>& ranges =
+                plan.Next(several ? kPartHeadBytes : link.MergeGapBytes(),
+                          several ? kMaxBatchRecords : 1, kMaxBatchBytes);
+            if (ranges.empty())
+                return;
+            uint64_t wireBefore = plan.WireBytes();
+            if (ranges.size() > 1) {
+                RangesResult result =
+                    downloader.DownloadRanges(path, ranges, RangePlan::TakePart, &plan);
+                link.Measure(downloader.LastTiming());
+                if (result == RangesResult::Refused) {
+                    link.MarkRefusesRanges(downloader.GetBaseUrl());
+                    plan.Replan();
+                    continue;
+                }
+            } else {
+                RangePlan::Single single{&plan, 0};
+                downloader.DownloadRange(path, static_cast<uint32_t>(ranges[0].first),
+                                         static_cast<uint32_t>(ranges[0].size),
+                                         RangePlan::TakeSingle, &single);
+                link.Measure(downloader.LastTiming());
+            }
+            manager.m_host.AddDownloadedBytes(plan.WireBytes() - wireBefore);
+            handOver(manager, plan);
+        }
+    }
+
+    // Checks the records of the last request and passes those that arrived whole and check
+    // to the writer; the others are noted for a retry.
+    void handOver(xTaskManager& manager, RangePlan& plan) {
+        bool switched = false;
+        for (size_t i = plan.PlannedBegin(); i < plan.PlannedEnd(); ++i) {
+            Item& item = m_items[i];
+            const IndexTriple& entry = item.entry;
+            if (!plan.Complete(i)) {
+                LogErrorA("download hash:%x size:%d crc:%x failure", entry.hash, entry.size,
+                          entry.crc);
+                m_failed.push_back(entry);
+                continue;
+            }
+            item.record->seek(0);
+            if (!m_updater->verifyRecord(*item.record, *item.fi)) {
+                LogErrorA("verify hash:%x size:%d crc:%x failure", entry.hash, entry.size,
+                          entry.crc);
+                // The address served a record that does not check: try the next one.
+                if (!switched) {
+                    m_slot.downloader.Close();
+                    if (m_slot.downloader.GetAutoSwitch())
+                        m_slot.downloader.SwitchToNextAddress();
+                    switched = true;
+                }
+                m_failed.push_back(entry);
+                continue;
+            }
+            item.record->seek(0);
+            manager.waitForWriter();
+            if (manager.stopping())
+                return;
+            manager.m_pendingWriteBytes += entry.size;
+            m_slot.queuedBytes -= entry.size;
+            manager.m_writePool.addTask(
+                new WriteTask(m_updater, entry, std::move(item.record), manager));
+        }
+    }
+
     void failed(xTaskManager& manager) {
         if (manager.stopping())
             return;
         if (m_attempt + 1 >= kMaxAttempts) {
-            giveUp(manager);
+            for (const IndexTriple& entry : m_failed) giveUp(manager, entry);
             return;
         }
-        LogErrorA("download hash:%x size:%d crc:%x failure retry:%d", m_entry.hash, m_entry.size,
-                  m_entry.crc, m_attempt);
-        m_slot.queuedBytes -= m_entry.size;
-        manager.queueDownload(m_updater, m_entry, m_attempt + 1, m_slot);
+        for (const IndexTriple& entry : m_failed) {
+            LogErrorA("download hash:%x size:%d crc:%x failure retry:%d", entry.hash, entry.size,
+                      entry.crc, m_attempt);
+            m_slot.queuedBytes -= entry.size;
+        }
+        manager.queueDownload(m_updater, std::move(m_failed), m_attempt + 1, m_slot);
     }
 
-    void giveUp(xTaskManager& manager) {
-        m_slot.queuedBytes -= m_entry.size;
-        manager.m_failedBytes += m_entry.size;
+    void giveUp(xTaskManager& manager, const IndexTriple& entry) {
+        m_slot.queuedBytes -= entry.size;
+        manager.m_failedBytes += entry.size;
         manager.entryDone();
     }
 
     xPackUpdater* m_updater;
-    IndexTriple m_entry;
+    std::vector<IndexTriple> m_entries;
     uint32_t m_attempt;
     DownloadSlot& m_slot;
-    std::unique_ptr<Stream> m_record;
+    std::vector<Item> m_items;
+    std::vector<IndexTriple> m_failed;
 };
 
 class xTaskManager::RepairTask : public ThreadPool::Task {
@@ -160,6 +241,7 @@ void xTaskManager::Reset() {
     m_finished = false;
     m_allQueued = false;
     m_stopping = false;
+    m_link.Reset();
 }
 
 void xTaskManager::SetupSlots(const String& primary, const String& backupText, uint16_t port) {
@@ -172,20 +254,52 @@ void xTaskManager::SetupSlots(const String& primary, const String& backupText, u
     }
 }
 
-void xTaskManager::AddDownload(xPackUpdater* updater, const IndexTriple& entry) {
+xTaskManager::DownloadSlot& xTaskManager::leastQueuedSlot() {
     DownloadSlot* best = &m_slots[0];
     for (auto& slot : m_slots) {
         if (slot.queuedBytes < best->queuedBytes)
             best = &slot;
     }
-    queueDownload(updater, entry, 0, *best);
+    return *best;
+}
+
+void xTaskManager::AddDownload(xPackUpdater* updater, const IndexTriple& entry) {
+    queueDownload(updater, {entry}, 0, leastQueuedSlot());
     m_totalBytes += entry.size;
 }
 
-void xTaskManager::queueDownload(xPackUpdater* updater, const IndexTriple& entry, uint32_t attempt,
-                                 DownloadSlot& slot) {
-    slot.queuedBytes += entry.size;
-    slot.pool.addTask(new DownloadTask(updater, entry, attempt, slot));
+void xTaskManager::AddDownloads(xPackUpdater* updater, const std::vector<IndexTriple>& entries) {
+    // Neighbours on the server travel together: order by position, then cut into batches.
+    std::vector<std::pair<uint64_t, IndexTriple>> byPosition;
+    for (const IndexTriple& entry : entries) {
+        const xFileIndex* fi = updater->remotePack().findIndex(entry.hash);
+        byPosition.emplace_back(fi ? fi->recordPos() : 0, entry);
+    }
+    std::stable_sort(byPosition.begin(), byPosition.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<IndexTriple> batch;
+    uint64_t batchBytes = 0;
+    auto flush = [&] {
+        if (batch.empty())
+            return;
+        queueDownload(updater, std::move(batch), 0, leastQueuedSlot());
+        batch.clear();
+        batchBytes = 0;
+    };
+    for (const auto& [pos, entry] : byPosition) {
+        if (batch.size() == kMaxBatchRecords || batchBytes + entry.size > kMaxBatchBytes)
+            flush();
+        batch.push_back(entry);
+        batchBytes += entry.size;
+        m_totalBytes += entry.size;
+    }
+    flush();
+}
+
+void xTaskManager::queueDownload(xPackUpdater* updater, std::vector<IndexTriple> entries,
+                                 uint32_t attempt, DownloadSlot& slot) {
+    for (const IndexTriple& entry : entries) slot.queuedBytes += entry.size;
+    slot.pool.addTask(new DownloadTask(updater, std::move(entries), attempt, slot));
 }
 
 void xTaskManager::Begin() {

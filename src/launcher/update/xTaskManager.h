@@ -5,8 +5,10 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 #include "kernel/ThreadPool.h"
+#include "launcher/update/LinkProfile.h"
 #include "net/AutoSwitchDownload.h"
 #include "pack/xFileIndex.h"
 
@@ -17,6 +19,13 @@ class xPackUpdater;
 // (one per slot, each with its own connection), checks them, and stores them on one write
 // thread, which also runs the pack compaction. Downloads pause while more than 128 MiB wait
 // for the writer and go on once less than 64 MiB do.
+//
+// Records of one pack travel in batches, so that a network's round trip is paid per
+// request rather than per record: a batch asks for its records as several ranges of one
+// request, or, from a server that refuses that, as single ranges that take in the records
+// close to each other (the gap allowed follows what the link has shown: see LinkProfile).
+// A record that did not arrive whole, or does not check, is retried alone with its batch's
+// other failures; the records that arrived are kept.
 //
 // Life of one update: Reset and SetupSlots while idle, Begin, AddDownload from the update
 // thread (each updater hands over its downloads once its analysis is complete), then Start. The end
@@ -29,6 +38,11 @@ public:
     static constexpr int64_t kPauseAbove = 134217728;         // 128 MiB
     static constexpr int64_t kResumeBelow = 67108864;         // 64 MiB
     static constexpr uint32_t kSingleBufferLimit = 16777216;  // records up to 16 MiB
+    // A batch, and one request of it, holds at most this many records (ranges) and bytes.
+    static constexpr size_t kMaxBatchRecords = 128;
+    static constexpr uint64_t kMaxBatchBytes = 8388608;  // 8 MiB
+    // Gaps up to a multipart part's head cost nothing worth a part of their own.
+    static constexpr uint64_t kPartHeadBytes = 128;
 
     struct DownloadSlot {
         std::atomic<uint64_t> queuedBytes{0};
@@ -53,6 +67,9 @@ public:
     void SetupSlots(const String& primary, const String& backupText, uint16_t port);
     // Queues the download of one entry on the slot with the fewest queued bytes.
     void AddDownload(xPackUpdater* updater, const IndexTriple& entry);
+    // Queues the downloads of an updater's entries, in batches of neighbouring records,
+    // each batch on the slot with the fewest queued bytes.
+    void AddDownloads(xPackUpdater* updater, const std::vector<IndexTriple>& entries);
     // Starts the four download threads and the write thread, so that downloads begin while
     // later packs are still being analysed. The end is not reported before Start.
     void Begin();
@@ -76,6 +93,7 @@ public:
     uint64_t repairDone() const { return m_repairDone; }
     int64_t pendingWriteBytes() const { return m_pendingWriteBytes; }
     DownloadSlot& slot(int index) { return m_slots[index]; }
+    LinkProfile& link() { return m_link; }
     bool stopping() const { return m_stopping; }
 
     // The status texts of the two progress reports, for a given count and total.
@@ -84,8 +102,9 @@ public:
                                  bool& any);
 
 private:
-    void queueDownload(xPackUpdater* updater, const IndexTriple& entry, uint32_t attempt,
+    void queueDownload(xPackUpdater* updater, std::vector<IndexTriple> entries, uint32_t attempt,
                        DownloadSlot& slot);
+    DownloadSlot& leastQueuedSlot();
     // After an entry was written or given up: the end of the update, or a progress report.
     void entryDone();
     void reportDownloadProgress();
@@ -108,4 +127,5 @@ private:
     std::atomic<bool> m_stopping{false};
     std::mutex m_pauseMutex;
     std::condition_variable m_pauseWake;
+    LinkProfile m_link;
 };
