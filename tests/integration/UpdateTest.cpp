@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -88,6 +90,32 @@ protected:
         fx.PublishPack("zone1/data/loose.unpack",
                        {{"bin\\tool.txt", "tool v1"}, {"readme.txt", "read me"}}, true);
         fx.PublishFileList("zone1", {"data/a.pak", "data/sub/b.pak", "data/loose.unpack"});
+    }
+
+    // A pack of twelve stored records of 3000 bytes; version v > 1 changes records 1, 4, 5
+    // and 9 (4 and 5 lie side by side). Published with the version 1 packs.
+    void publishManyRecords(int version) {
+        PatchFixture::Entries entries;
+        for (int i = 0; i < 12; ++i) {
+            bool changed = version > 1 && (i == 1 || i == 4 || i == 5 || i == 9);
+            char name[16];
+            std::snprintf(name, sizeof name, "m%02d.txt", i);
+            entries[name] = bigText(3000, static_cast<char>('A' + i + (changed ? version : 0)));
+        }
+        fx.PublishPack("zone1/data/m.pak", entries, false, false);
+        fx.PublishFileList("zone1",
+                           {"data/a.pak", "data/sub/b.pak", "data/loose.unpack", "data/m.pak"});
+    }
+
+    // The requests for records of m.pak (beyond its header and directory).
+    std::vector<std::string> recordRanges() {
+        std::vector<std::string> ranges;
+        for (const auto& r : server->requests()) {
+            if (r.path == "/zone1/data/m.pak" && !r.range.starts_with("bytes=0-") &&
+                !r.range.starts_with("bytes=36-"))
+                ranges.push_back(r.range);
+        }
+        return ranges;
     }
 
     // Runs the front end's part of a launcher run: server list, zone, start, then waits for
@@ -207,6 +235,71 @@ TEST_F(UpdateTest, VersionTwoFetchesOnlyTheChangedRecords) {
         }
     }
     EXPECT_EQ(several, 1);
+}
+
+// A server that cannot answer several ranges at once is asked once, then gets single
+// ranges for the rest of the run.
+TEST_F(UpdateTest, ServerRefusingSeveralRangesGetsSingleRanges) {
+    publishVersion1();
+    publishManyRecords(1);
+    ASSERT_TRUE(runLauncher().closed);
+    int version = 1;
+    for (auto fault : {TestServer::Fault::firstRangeOnly(), TestServer::Fault::ignoreRange(),
+                       TestServer::Fault::answer(416)}) {
+        publishManyRecords(++version);
+        server->clearRequests();
+        server->setFault("/zone1/data/m.pak", fault.onSeveralRanges());
+        Outcome out = runLauncher();
+        ASSERT_TRUE(out.closed) << out.snapshot.statusText.toUtf8();
+        expectPackMatches("data/m.pak");
+        std::vector<std::string> ranges = recordRanges();
+        // One refused request, then records 1, 4+5 (side by side: one range) and 9.
+        ASSERT_EQ(ranges.size(), 4u) << version;
+        EXPECT_NE(ranges[0].find(','), std::string::npos);
+        for (size_t i = 1; i < ranges.size(); ++i)
+            EXPECT_EQ(ranges[i].find(','), std::string::npos) << ranges[i];
+    }
+}
+
+// The records that arrived whole before the connection broke are kept; only the rest are
+// asked for again, so no record's bytes are handed over twice.
+TEST_F(UpdateTest, BrokenOffMultipartAnswerRetriesOnlyTheUnfinishedRecords) {
+    publishVersion1();
+    publishManyRecords(1);
+    ASSERT_TRUE(runLauncher().closed);
+    publishManyRecords(2);
+    server->clearRequests();
+    // Record 1 (9 + 7 + 3000 bytes) arrives whole, record 4 in part.
+    server->setFault("/zone1/data/m.pak",
+                     TestServer::Fault::truncate(3016 + 1000, 1).onSeveralRanges());
+    Outcome out = runLauncher();
+    ASSERT_TRUE(out.closed) << out.snapshot.statusText.toUtf8();
+    expectPackMatches("data/m.pak");
+    std::vector<std::string> ranges = recordRanges();
+    ASSERT_EQ(ranges.size(), 2u);
+    std::string first = ranges[0].substr(6, ranges[0].find(',') - 6);  // record 1's range
+    EXPECT_EQ(std::count(ranges[0].begin(), ranges[0].end(), ','), 2) << ranges[0];
+    EXPECT_EQ(ranges[1].find(first), std::string::npos) << ranges[1];
+    EXPECT_EQ(std::count(ranges[1].begin(), ranges[1].end(), ','), 1) << ranges[1];
+}
+
+// Far from a server that only answers single ranges, records with a few others between
+// them come in one range; the bytes between them never reach a record.
+TEST_F(UpdateTest, DistantSingleRangeServerMergesNearRecords) {
+    publishVersion1();
+    publishManyRecords(1);
+    ASSERT_TRUE(runLauncher().closed);
+    publishManyRecords(2);
+    server->clearRequests();
+    server->setFault("/zone1/data/m.pak", TestServer::Fault::firstRangeOnly().onSeveralRanges());
+    server->setDelay(std::chrono::milliseconds(20));
+    Outcome out = runLauncher();
+    ASSERT_TRUE(out.closed) << out.snapshot.statusText.toUtf8();
+    expectPackMatches("data/m.pak");
+    std::vector<std::string> ranges = recordRanges();
+    // The refused request measured the round trip: records 1 to 9 then came as one range.
+    ASSERT_EQ(ranges.size(), 2u);
+    EXPECT_EQ(ranges[1].find(','), std::string::npos);
 }
 
 TEST_F(UpdateTest, LooseFileHeldByARunningProgramGoesBesideItAndInPlaceNextTime) {

@@ -119,9 +119,17 @@ void TestServer::clearRequests() {
     m_requests.clear();
 }
 
-bool TestServer::takeFault(const std::string& path, Fault& fault) {
-    auto it = m_faults.find(path);
+void TestServer::setDelay(std::chrono::milliseconds delay) {
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_delay = delay;
+}
+
+bool TestServer::takeFault(const httplib::Request& request, Fault& fault) {
+    auto it = m_faults.find(request.path);
     if (it == m_faults.end())
+        return false;
+    if (it->second.severalRangesOnly &&
+        request.get_header_value("Range").find(',') == std::string::npos)
         return false;
     fault = it->second;
     if (it->second.times > 0 && --it->second.times == 0)
@@ -139,14 +147,18 @@ void TestServer::answer(const httplib::Request& request, httplib::Response& resp
     Fault fault;
     bool faulty = false;
     std::shared_ptr<const std::string> content;
+    std::chrono::milliseconds delay{0};
     {
         std::lock_guard<std::mutex> guard(m_lock);
         m_requests.push_back(
             {request.path, queryOf(request.target), request.get_header_value("Range")});
-        faulty = takeFault(request.path, fault);
+        faulty = takeFault(request, fault);
         if (auto it = m_contents.find(request.path); it != m_contents.end())
             content = it->second;
+        delay = m_delay;
     }
+    if (delay.count() > 0)
+        std::this_thread::sleep_for(delay);
     if (faulty && fault.kind == Fault::Kind::Status) {
         response.status = fault.status;
         response.set_content("fault\n", "text/plain");

@@ -2,6 +2,7 @@
 
 #include <httplib.h>
 
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <map>
@@ -40,6 +41,14 @@ public:
         int status = 500;
         uint64_t afterBytes = 0;
         int times = -1;  // the requests it applies to before it is gone; -1 for all
+        // Applies only to requests for several ranges; others pass untouched.
+        bool severalRangesOnly = false;
+
+        Fault onSeveralRanges() const {
+            Fault f = *this;
+            f.severalRangesOnly = true;
+            return f;
+        }
 
         static Fault answer(int status, int times = -1) { return {Kind::Status, status, 0, times}; }
         static Fault close(int times = -1) { return {Kind::Close, 0, 0, times}; }
@@ -78,6 +87,8 @@ public:
     void clearFaults();
     // Ends every stalled answer.
     void releaseStalls();
+    // Holds every answer back this long, as a distant server's round trip would.
+    void setDelay(std::chrono::milliseconds delay);
 
     size_t requestCount() const;
     size_t requestCount(const std::string& path) const;
@@ -86,7 +97,7 @@ public:
 
 private:
     void answer(const httplib::Request& request, httplib::Response& response);
-    bool takeFault(const std::string& path, Fault& fault);
+    bool takeFault(const httplib::Request& request, Fault& fault);
     // Holds a stalled answer until releaseStalls or the server's end.
     void waitWhileStalled();
 
@@ -98,6 +109,7 @@ private:
     mutable std::mutex m_lock;
     std::condition_variable m_released;
     uint64_t m_releases = 0;
+    std::chrono::milliseconds m_delay{0};
     bool m_stopping = false;
     std::map<std::string, std::shared_ptr<const std::string>> m_contents;
     std::map<std::string, Fault> m_faults;
