@@ -253,8 +253,10 @@ TEST_F(UpdateTest, ServerRefusingSeveralRangesGetsSingleRanges) {
         ASSERT_TRUE(out.closed) << out.snapshot.statusText.toUtf8();
         expectPackMatches("data/m.pak");
         std::vector<std::string> ranges = recordRanges();
-        // One refused request, then records 1, 4+5 (side by side: one range) and 9.
-        ASSERT_EQ(ranges.size(), 4u) << version;
+        // One refused request, then single ranges: records 1, 4+5 (side by side: one range)
+        // and 9, or fewer when the round trip measured makes merging them worth it.
+        ASSERT_GE(ranges.size(), 2u) << version;
+        ASSERT_LE(ranges.size(), 4u) << version;
         EXPECT_NE(ranges[0].find(','), std::string::npos);
         for (size_t i = 1; i < ranges.size(); ++i)
             EXPECT_EQ(ranges[i].find(','), std::string::npos) << ranges[i];
@@ -302,6 +304,35 @@ TEST_F(UpdateTest, DistantSingleRangeServerMergesNearRecords) {
     EXPECT_EQ(ranges[1].find(','), std::string::npos);
 }
 
+// Once the installation matches the list, a start reads nothing of the packs: data packs
+// (also those published with a name.list) and unpack packs whose files are all in place.
+TEST_F(UpdateTest, StartWithNothingChangedReadsNoPack) {
+    publishVersion1();
+    publishManyRecords(1);
+    ASSERT_TRUE(runLauncher().closed);
+    publishManyRecords(2);
+    ASSERT_TRUE(runLauncher().closed);
+    server->clearRequests();
+    ASSERT_TRUE(runLauncher().closed);
+    auto packRequests = [&] {
+        std::vector<std::string> found;
+        for (const auto& r : server->requests()) {
+            if (r.path.ends_with(".pak") || r.path.ends_with(".unpack"))
+                found.push_back(r.path + " " + r.range);
+        }
+        return found;
+    };
+    EXPECT_EQ(packRequests(), std::vector<std::string>());
+    expectPackMatches("data/m.pak");
+
+    // A loose file gone from the installation is unpacked again.
+    fs::remove(fx.installPath("readme.txt"));
+    server->clearRequests();
+    ASSERT_TRUE(runLauncher().closed);
+    EXPECT_EQ(readFile(fx.installPath("readme.txt")), "read me");
+    EXPECT_FALSE(packRequests().empty());
+}
+
 TEST_F(UpdateTest, LooseFileHeldByARunningProgramGoesBesideItAndInPlaceNextTime) {
     publishVersion1();
     ASSERT_TRUE(runLauncher().closed);
@@ -327,11 +358,10 @@ TEST_F(UpdateTest, LooseFileHeldByARunningProgramGoesBesideItAndInPlaceNextTime)
     ASSERT_TRUE(runLauncher().closed);
     EXPECT_EQ(readFile(held), "tool v2");
     EXPECT_FALSE(fs::exists(held + ".back"));
-    // The run that moved the file into place fetched no more than a run with nothing to do.
-    size_t moving = server->requestCount("/zone1/data/loose.unpack");
+    // Once in place, the files need nothing from the server.
     server->clearRequests();
     ASSERT_TRUE(runLauncher().closed);
-    EXPECT_EQ(server->requestCount("/zone1/data/loose.unpack"), moving);
+    EXPECT_EQ(server->requestCount("/zone1/data/loose.unpack"), 0u);
 }
 
 TEST_F(UpdateTest, LooseFileOnAFullDiskKeepsTheOldFileAndFailsTheUpdate) {

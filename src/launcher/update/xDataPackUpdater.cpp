@@ -5,6 +5,7 @@
 #include "launcher/update/DamagedPackSet.h"
 #include "launcher/update/UpdateHost.h"
 #include "pack/Crc32.h"
+#include "pack/NameHash.h"
 #include "pack/PackFormat.h"
 
 bool xDataPackUpdater::IsUpToDate() {
@@ -46,6 +47,17 @@ void xDataPackUpdater::analyseNeeds() {
             continue;
         total += fi->size;
         queue(*fi);
+    }
+    // The comparison leaves name.list out, yet it is part of the served pack: without it the
+    // local header would never match the list's code, and every start would read the
+    // remote directory again.
+    const xFileIndex* remoteNames = m_remotePack.findIndex(pack::kNameListHash);
+    const xFileIndex* localNames = m_localPack.findIndex(pack::kNameListHash);
+    if (remoteNames && (!localNames || !(localNames->triple() == remoteNames->triple()))) {
+        total += remoteNames->size;
+        queue(*remoteNames);
+    } else if (!remoteNames && localNames) {
+        m_localPack.remove(pack::kNameListHash);
     }
     queueDamaged(&total);
     if (m_needCount != 0) {

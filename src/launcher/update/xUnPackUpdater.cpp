@@ -5,6 +5,7 @@
 #include "kernel/Log.h"
 #include "kernel/SafeName.h"
 #include "kernel/WinStream.h"
+#include "launcher/update/DamagedPackSet.h"
 #include "launcher/update/UpdateHost.h"
 #include "launcher/update/UpdateOptions.h"
 #include "pack/Crc32.h"
@@ -12,13 +13,6 @@
 #include "platform/Files.h"
 
 namespace {
-
-uint32_t fileChecksum(const String& path) {
-    WinStream file;
-    if (!file.open(path, WinStream::kRead))
-        return 0;
-    return Crc32Stream(&file, 0xFFFFFFFF, pack::kCrcStart);
-}
 
 // Content that the system runs as a program gets the execute bit.
 bool looksExecutable(const std::string& content) {
@@ -52,6 +46,16 @@ bool readContent(Stream& record, const SubHead& head, uint8_t type, std::string&
 
 }  // namespace
 
+bool xUnPackUpdater::IsUpToDate() {
+    return !m_context.damaged.Contains(m_path) &&
+           InstalledUnpacks::Matches(m_context.options.installDir, m_path, m_code);
+}
+
+void xUnPackUpdater::recordInstalled() {
+    if (!m_writeFailed)
+        InstalledUnpacks::Store(m_context.options.installDir, m_path, m_code, m_files);
+}
+
 bool xUnPackUpdater::initNames() {
     return m_names.init(m_remotePack);
 }
@@ -75,14 +79,14 @@ bool xUnPackUpdater::isNeedUpdate(uint32_t hash, uint32_t crc) {
         return false;
     }
     if (fileExists(local)) {
-        uint32_t localCrc = fileChecksum(local);
+        uint32_t localCrc = InstalledUnpacks::FileChecksum(local);
         if (localCrc == crc)
             return false;
         LogErrorW(u"isSameCRC(fileName=%s,crc=%x,localcrc=%x) fail", local, crc, localCrc);
     }
     String back = local + u".back";
     if (fileExists(back)) {
-        uint32_t backCrc = fileChecksum(back);
+        uint32_t backCrc = InstalledUnpacks::FileChecksum(back);
         if (backCrc == crc) {
             // The content arrived last time but its file was held: put it in place now.
             if (moveFile(back, local))
@@ -99,9 +103,15 @@ void xUnPackUpdater::analyseNeeds() {
     LogInfoW(u"%s need have %u files", m_path, m_remotePack.indexCount());
     float megabytes = 0.0f;
     std::vector<xFileIndex> needed;
+    m_files.clear();
+    m_written = 0;
+    m_writeFailed = false;
     m_remotePack.forEachIndex([&](const xFileIndex& fi) {
         if (isNeedUpdate(fi.hash, fi.crc))
             needed.push_back(fi);
+        String name;
+        if (m_names.getName(fi.hash, name) && checkSafeName(name.view()).ok())
+            m_files.emplace_back(name, fi.crc);
     });
     for (const xFileIndex& fi : needed) {
         megabytes += static_cast<float>(fi.size * 9.536743e-07);
@@ -112,6 +122,8 @@ void xUnPackUpdater::analyseNeeds() {
                  megabytes);
     }
     LogInfoW(u"%s nCount=%d fNeedUpdate=%.3f", m_path, m_needCount, megabytes);
+    if (m_needCount == 0)
+        recordInstalled();
 }
 
 bool xUnPackUpdater::verrifyZipStream(Stream& record, const SubHead& head, const xFileIndex& fi) {
@@ -131,6 +143,14 @@ bool xUnPackUpdater::verrifyZipStream(Stream& record, const SubHead& head, const
 }
 
 bool xUnPackUpdater::write(Stream& record, const xFileIndex& fi) {
+    bool ok = writeFile(record, fi);
+    m_writeFailed = m_writeFailed || !ok;
+    if (++m_written == m_needCount)
+        recordInstalled();
+    return ok;
+}
+
+bool xUnPackUpdater::writeFile(Stream& record, const xFileIndex& fi) {
     String target = targetFor(fi.hash);
     if (target.empty())
         return false;
