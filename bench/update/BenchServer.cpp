@@ -8,8 +8,8 @@ namespace {
 constexpr size_t kThreads = 64;
 }  // namespace
 
-BenchServer::BenchServer(std::string root, std::chrono::microseconds delay)
-    : m_tree(std::move(root)), m_delay(delay) {
+BenchServer::BenchServer(std::string root, std::chrono::microseconds delay, bool severalRanges)
+    : m_tree(std::move(root)), m_delay(delay), m_severalRanges(severalRanges) {
     ServerSetup::apply(m_server, kThreads);
     m_server.Get(".*", [this](const httplib::Request& request, httplib::Response& response) {
         answer(request, response);
@@ -45,19 +45,28 @@ void BenchServer::answer(const httplib::Request& request, httplib::Response& res
     {
         std::lock_guard<std::mutex> guard(m_lock);
         ++m_traffic.requests;
+        m_traffic.packRequests += request.path.ends_with(".pak") ? 1 : 0;
     }
     if (!reader) {
         response.status = 404;
         response.set_content("not found\n", "text/plain");
         return;
     }
-    RangeResponse::Span span = RangeResponse::select(request, size);
+    std::vector<RangeResponse::Span> parts =
+        m_severalRanges ? RangeResponse::selectParts(request, size)
+                        : std::vector{RangeResponse::select(request, size)};
     {
         std::lock_guard<std::mutex> guard(m_lock);
-        m_traffic.rangeRequests += span.status == 206 ? 1 : 0;
-        m_traffic.bytes += span.count;
+        m_traffic.rangeRequests += parts.front().status == 206 ? 1 : 0;
     }
     if (m_delay.count() > 0)
         std::this_thread::sleep_for(m_delay);
-    RangeResponse::send(response, span, size, std::move(reader));
+    // Counted as read: a client that stops a whole-file answer early takes only part of it.
+    auto counted = [this, reader](uint64_t offset, char* out, size_t want) {
+        size_t got = reader(offset, out, want);
+        std::lock_guard<std::mutex> guard(m_lock);
+        m_traffic.bytes += got;
+        return got;
+    };
+    RangeResponse::sendParts(response, parts, size, counted);
 }

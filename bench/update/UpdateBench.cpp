@@ -42,6 +42,7 @@ namespace {
 constexpr double kMiB = 1048576.0;
 constexpr double kBytesGoal = 1.05;
 constexpr double kTimeGoal = 1.3;
+constexpr double kLatencyTimeGoal = 1.25;
 constexpr double kMemoryGoalMiB = 256;
 
 struct ChildFigures {
@@ -205,6 +206,12 @@ int main(int argc, char** argv) {
         ->capture_default_str()
         ->check(CLI::Range(1u, 100u));
     app.add_flag("--no-log", noLog, "run the update without its log file");
+    std::string serverKinds = "both";
+    app.add_option("--servers", serverKinds,
+                   "multi: a server answering several ranges at once; single: one that sends "
+                   "the whole file instead; both")
+        ->capture_default_str()
+        ->check(CLI::IsMember({"multi", "single", "both"}));
     app.add_option("--delay-ms", delayMs,
                    "the server waits this long before each answer, as a network's round trip "
                    "would")
@@ -224,7 +231,7 @@ int main(int argc, char** argv) {
 
     PatchFixture fixture;
     BenchServer patchServer(fixture.root().path() + "/patch",
-                            std::chrono::microseconds(std::lround(delayMs * 1000)));
+                            std::chrono::microseconds(std::lround(delayMs * 1000)), true);
     PatchSet patchSet(fixture, options);
     bool made = false;
     double generateSeconds = timeIt([&] {
@@ -249,13 +256,6 @@ int main(int argc, char** argv) {
     std::vector<std::string> changedPacks(packSet.begin(), packSet.end());
     uint64_t directoryBytes = patchSet.DirectoryBytes(changedPacks);
 
-    std::vector<Round> rounds(roundCount);
-    for (Round& round : rounds) {
-        if (!runRound(patchSet, patchServer, changed, changedPacks, fixture.installPath(""), !noLog,
-                      round))
-            return 2;
-    }
-
     std::printf(
         "Update benchmark: %u packs, %llu entries, %s of records (seed %llu), made in %.1f s\n",
         options.packs, static_cast<unsigned long long>(patchSet.entryCount()),
@@ -266,85 +266,126 @@ int main(int argc, char** argv) {
                 changedPacks.size(), mib(directoryBytes).c_str());
     std::printf("Server delay before each answer: %.3f ms\n", delayMs);
     std::printf(
-        "%u rounds, each on a fresh version 1 installation. Times are compared by their "
-        "best round:\nnoise only ever adds time, and on a machine with few processors "
-        "a single connection runs\nat two speeds, by whether client and server share "
-        "a processor.\n\n",
+        "%u rounds per kind of server, each on a fresh version 1 installation. Times are "
+        "compared by\ntheir best round: noise only ever adds time, and on a machine with few "
+        "processors a single\nconnection runs at two speeds, by whether client and server "
+        "share a processor.\n",
         roundCount);
-    std::printf("    %-46s %11s %11s   %s\n", "", "best", "median", "(every round)");
-    std::printf("  Update: the launcher in its own process, %s\n",
-                noLog ? "without its log" : "with its log");
-    row(
-        "server list", rounds, [](const Round& r) { return r.child.update.serverListSeconds; },
-        secs);
-    row(
-        "start -> every pack analysed", rounds,
-        [](const Round& r) { return r.child.update.analyseSeconds; }, secs);
-    row(
-        "start -> every record stored (wall time)", rounds,
-        [](const Round& r) { return r.child.update.updateSeconds; }, secs);
-    row(
-        "start -> game start (hole scan, compaction)", rounds,
-        [](const Round& r) { return r.child.update.gameStartSeconds; }, secs);
-    row(
-        "processor time of the whole process", rounds,
-        [](const Round& r) { return r.child.cpuSeconds; }, secs);
-    row(
-        "requests (server list included)", rounds,
-        [](const Round& r) { return double(r.traffic.requests); }, count);
-    row(
-        "  of them range requests", rounds,
-        [](const Round& r) { return double(r.traffic.rangeRequests); }, count);
-    row(
-        "bytes received (bodies)", rounds, [](const Round& r) { return double(r.traffic.bytes); },
-        mib);
-    row(
-        "peak resident memory", rounds, [](const Round& r) { return r.child.peakMiB * kMiB; }, mib);
-    std::printf("  The changed records fetched one after another, one connection\n");
-    row(
-        "wall time", rounds, [](const Round& r) { return r.sequential.seconds; }, secs);
-    row(
-        "processor time of the fetching thread", rounds,
-        [](const Round& r) { return r.sequential.cpuSeconds; }, secs);
-    row(
-        "requests", rounds, [](const Round& r) { return double(r.sequential.requests); }, count);
-    row(
-        "bytes received", rounds, [](const Round& r) { return double(r.sequential.bytes); }, mib);
-    std::printf("  The changed records fetched over %d connections, nothing checked or written\n",
-                xTaskManager::kSlotCount);
-    row(
-        "wall time", rounds, [](const Round& r) { return r.parallel.seconds; }, secs);
-    row(
-        "processor time of the fetching threads", rounds,
-        [](const Round& r) { return r.parallel.cpuSeconds; }, secs);
-    std::printf("  The changed packs downloaded whole, one connection\n");
-    row(
-        "wall time", rounds, [](const Round& r) { return r.whole.seconds; }, secs);
-    row(
-        "requests", rounds, [](const Round& r) { return double(r.whole.requests); }, count);
-    row(
-        "bytes received", rounds, [](const Round& r) { return double(r.whole.bytes); }, mib);
-    std::printf("\n");
 
-    std::vector<double> received =
-        valuesOf(rounds, [](const Round& r) { return double(r.traffic.bytes); });
-    double bytes = *std::max_element(received.begin(), received.end());
-    double bytesLimit = kBytesGoal * static_cast<double>(changedBytes + directoryBytes);
-    double wall =
-        best(valuesOf(rounds, [](const Round& r) { return r.child.update.updateSeconds; }));
-    double timeLimit =
-        kTimeGoal * best(valuesOf(rounds, [](const Round& r) { return r.sequential.seconds; }));
-    std::vector<double> peaks = valuesOf(rounds, [](const Round& r) { return r.child.peakMiB; });
-    double peak = *std::max_element(peaks.begin(), peaks.end());
-    bool bytesMet = bytes <= bytesLimit;
-    bool timeMet = wall <= timeLimit;
-    bool memoryMet = peak < kMemoryGoalMiB;
-    std::printf("  %-52s %12s %12s\n", "Goal", "measured", "limit");
-    goalLine("bytes received (most) <= 1.05 x (records + dirs)", mib(bytes), mib(bytesLimit),
-             bytesMet);
-    goalLine("update wall time <= 1.3 x sequential fetch (best)", secs(wall), secs(timeLimit),
-             timeMet);
-    goalLine("peak resident memory (most) < 256 MiB", mib(peak * kMiB), mib(kMemoryGoalMiB * kMiB),
-             memoryMet);
-    return bytesMet && timeMet && memoryMet ? 0 : 1;
+    bool allMet = true;
+    for (bool several : {true, false}) {
+        if ((several && serverKinds == "single") || (!several && serverKinds == "multi"))
+            continue;
+        patchServer.setSeveralRanges(several);
+        std::vector<Round> rounds(roundCount);
+        for (Round& round : rounds) {
+            if (!runRound(patchSet, patchServer, changed, changedPacks, fixture.installPath(""),
+                          !noLog, round))
+                return 2;
+        }
+        // The installation now matches the list: a start with nothing to do.
+        patchServer.clearTraffic();
+        ChildFigures quiet;
+        if (!runChild(fixture.installPath(""), patchServer.address(), false, quiet) ||
+            !quiet.update.closed) {
+            std::fprintf(stderr, "bench_update: the start with nothing changed failed\n");
+            return 2;
+        }
+        BenchServer::Traffic quietTraffic = patchServer.traffic();
+
+        std::printf(
+            "\n== Server answering several ranges %s ==\n",
+            several ? "in one multipart answer" : "with the whole file (single ranges only)");
+        std::printf("    %-46s %11s %11s   %s\n", "", "best", "median", "(every round)");
+        std::printf("  Update: the launcher in its own process, %s\n",
+                    noLog ? "without its log" : "with its log");
+        row(
+            "server list", rounds, [](const Round& r) { return r.child.update.serverListSeconds; },
+            secs);
+        row(
+            "start -> every pack analysed", rounds,
+            [](const Round& r) { return r.child.update.analyseSeconds; }, secs);
+        row(
+            "start -> every record stored (wall time)", rounds,
+            [](const Round& r) { return r.child.update.updateSeconds; }, secs);
+        row(
+            "start -> game start (hole scan, compaction)", rounds,
+            [](const Round& r) { return r.child.update.gameStartSeconds; }, secs);
+        row(
+            "processor time of the whole process", rounds,
+            [](const Round& r) { return r.child.cpuSeconds; }, secs);
+        row(
+            "requests (server list included)", rounds,
+            [](const Round& r) { return double(r.traffic.requests); }, count);
+        row(
+            "  of them for packs", rounds,
+            [](const Round& r) { return double(r.traffic.packRequests); }, count);
+        row(
+            "bytes sent (bodies)", rounds, [](const Round& r) { return double(r.traffic.bytes); },
+            mib);
+        row(
+            "peak resident memory", rounds, [](const Round& r) { return r.child.peakMiB * kMiB; },
+            mib);
+        std::printf("  The changed records fetched one request each, one connection\n");
+        row(
+            "wall time", rounds, [](const Round& r) { return r.sequential.seconds; }, secs);
+        row(
+            "requests", rounds, [](const Round& r) { return double(r.sequential.requests); },
+            count);
+        row(
+            "bytes received", rounds, [](const Round& r) { return double(r.sequential.bytes); },
+            mib);
+        std::printf("  The changed records over %d connections, nothing checked or written\n",
+                    xTaskManager::kSlotCount);
+        row(
+            "wall time", rounds, [](const Round& r) { return r.parallel.seconds; }, secs);
+        std::printf("  The changed packs downloaded whole, one connection\n");
+        row(
+            "wall time", rounds, [](const Round& r) { return r.whole.seconds; }, secs);
+        row(
+            "requests", rounds, [](const Round& r) { return double(r.whole.requests); }, count);
+        row(
+            "bytes received", rounds, [](const Round& r) { return double(r.whole.bytes); }, mib);
+        std::printf("  A start with nothing changed: %llu requests, %llu of them for packs\n\n",
+                    static_cast<unsigned long long>(quietTraffic.requests),
+                    static_cast<unsigned long long>(quietTraffic.packRequests));
+
+        std::vector<double> received =
+            valuesOf(rounds, [](const Round& r) { return double(r.traffic.bytes); });
+        double bytes = *std::max_element(received.begin(), received.end());
+        double wall =
+            best(valuesOf(rounds, [](const Round& r) { return r.child.update.updateSeconds; }));
+        std::vector<double> peaks =
+            valuesOf(rounds, [](const Round& r) { return r.child.peakMiB; });
+        double peak = *std::max_element(peaks.begin(), peaks.end());
+        std::printf("  %-52s %12s %12s\n", "Goal", "measured", "limit");
+        bool met = true;
+        auto goal = [&](const char* name, const std::string& measured, const std::string& limit,
+                        bool ok) {
+            goalLine(name, measured, limit, ok);
+            met = met && ok;
+        };
+        if (delayMs == 0) {
+            double bytesLimit = kBytesGoal * static_cast<double>(changedBytes);
+            goal("bytes sent (most) <= 1.05 x changed records", mib(bytes), mib(bytesLimit),
+                 bytes <= bytesLimit);
+            double timeLimit =
+                kTimeGoal *
+                best(valuesOf(rounds, [](const Round& r) { return r.sequential.seconds; }));
+            goal("update wall time <= 1.3 x one-by-one fetch (best)", secs(wall), secs(timeLimit),
+                 wall <= timeLimit);
+        } else {
+            double timeLimit =
+                kLatencyTimeGoal *
+                best(valuesOf(rounds, [](const Round& r) { return r.whole.seconds; }));
+            goal("update wall time <= 1.25 x whole packs (best)", secs(wall), secs(timeLimit),
+                 wall <= timeLimit);
+        }
+        goal("requests for packs, nothing changed", count(double(quietTraffic.packRequests)),
+             count(0), quietTraffic.packRequests == 0);
+        goal("peak resident memory (most) < 256 MiB", mib(peak * kMiB), mib(kMemoryGoalMiB * kMiB),
+             peak < kMemoryGoalMiB);
+        allMet = allMet && met;
+    }
+    return allMet ? 0 : 1;
 }
