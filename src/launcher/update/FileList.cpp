@@ -148,6 +148,8 @@ void FileList::CreateUpdater(const FileEntry& entry) {
         must->SetSize(entry.size);
         must->SetCode(entry.code);
         must->SetupRemote(m_baseUrl, m_backupText, m_port);
+        if (must->IsUpToDate())
+            return;  // the launcher's own files are those of this list already
         std::lock_guard<std::mutex> guard(m_updatersLock);
         if (m_aborted)
             must->remoteReader().downloader().SetAbort(true);
