@@ -2,7 +2,7 @@
 
 #include <mutex>
 
-#include "kernel/FileSystem.h"
+#include "kernel/FileReplace.h"
 #include "kernel/Log.h"
 #include "kernel/SafeName.h"
 #include "kernel/WinStream.h"
@@ -22,9 +22,7 @@ std::vector<std::vector<String>> readLines(const String& path) {
     if (!file.open(path, WinStream::kRead) || file.size() > kMaxStateSize)
         return lines;
     std::string text(static_cast<size_t>(file.size()), '\0');
-    uint32_t got = 0;
-    if (!text.empty() &&
-        (!file.read(text.data(), static_cast<uint32_t>(text.size()), &got) || got != text.size()))
+    if (!text.empty() && !file.readExactly(text.data(), static_cast<uint32_t>(text.size())))
         return lines;
     for (const String& line : String::fromUtf8(text).split(u'\n'))
         lines.push_back(line.split(u'\t'));
@@ -91,13 +89,6 @@ void InstalledUnpacks::Store(const String& installDir, const String& packPath, u
             return;  // such a name cannot be recorded: the pack is read again next time
         text += (packPath + u"\t" + hex(code) + u"\t" + name + u"\t" + hex(crc)).toUtf8() + "\n";
     }
-    String temp = path + u".part";
-    WinStream out;
-    bool ok = out.open(temp, WinStream::kWrite) &&
-              out.write(text.data(), static_cast<uint32_t>(text.size())) && out.flush();
-    ok = out.close() && ok;
-    if (!ok || !moveFile(temp, path)) {
-        deleteFile(temp);
-        LogErrorW(u"%s not written", path);
-    }
+    if (Status written = writeFileReplacing(path, text, u".part"); !written.ok())
+        LogErrorW(u"%s not written: %s", path, written.message());
 }
