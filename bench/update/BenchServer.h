@@ -28,7 +28,8 @@ public:
         uint64_t packRequests = 0;  // for ".pak" files
     };
 
-    BenchServer(std::string root, std::chrono::microseconds delay, bool severalRanges);
+    explicit BenchServer(std::string root, std::chrono::microseconds delay = {},
+                         bool severalRanges = true);
     ~BenchServer();
     BenchServer(const BenchServer&) = delete;
     BenchServer& operator=(const BenchServer&) = delete;

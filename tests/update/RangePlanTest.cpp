@@ -77,9 +77,24 @@ TEST(LinkProfileTest, MergesOnlyWhereTheRoundTripCostsMoreThanTheGap) {
     link.Measure({0.0002, 0.001, 1000000});
     EXPECT_EQ(link.MergeGapBytes(), 0u);  // a local link
     link.Reset();
-    link.Measure({0.05, 0.01, 100000});  // 50 ms, 10 MB/s
-    EXPECT_EQ(link.MergeGapBytes(), 500000u);
-    link.MarkRefusesRanges(u"http://a/");
-    EXPECT_TRUE(link.RefusesRanges(u"http://a/"));
-    EXPECT_FALSE(link.RefusesRanges(u"http://b/"));
+    link.Measure({0.08, 0.01, 100000});  // a busy server's 80 ms
+    link.Measure({0.05, 0.01, 100000});  // the link's 50 ms; 10 MB/s
+    link.Measure({0.07, 0.01, 100000});
+    EXPECT_NEAR(static_cast<double>(link.MergeGapBytes()), 500000.0, 100.0);
+}
+
+// An address is tried by one caller at a time until it answered or refused.
+TEST(LinkProfileTest, OneCallerTriesSeveralRangesAtATime) {
+    LinkProfile link;
+    const String a = u"http://a/", b = u"http://b/";
+    EXPECT_TRUE(link.MayAskRanges(a));
+    EXPECT_FALSE(link.MayAskRanges(a));  // the first is still trying
+    EXPECT_TRUE(link.MayAskRanges(b));
+    link.RangesAnswered(a, RangesResult::Failed);  // tells nothing
+    EXPECT_TRUE(link.MayAskRanges(a));
+    link.RangesAnswered(a, RangesResult::Refused);
+    EXPECT_FALSE(link.MayAskRanges(a));
+    link.RangesAnswered(b, RangesResult::Complete);
+    EXPECT_TRUE(link.MayAskRanges(b));
+    EXPECT_TRUE(link.MayAskRanges(b));
 }

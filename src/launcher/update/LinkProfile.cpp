@@ -3,19 +3,15 @@
 #include <algorithm>
 
 namespace {
-// Weight of the newest round trip in the smoothed value.
-constexpr double kRoundTripWeight = 0.25;
 // Body times below curl's resolution would make any body look infinitely fast.
 constexpr double kMinBodySeconds = 1e-6;
 }  // namespace
 
 void LinkProfile::Measure(const CurlHttpDownLoad::Timing& timing) {
     std::lock_guard<std::mutex> guard(m_lock);
-    if (timing.waitSeconds > 0) {
-        m_roundTrip = m_roundTrip == 0
-                          ? timing.waitSeconds
-                          : m_roundTrip + kRoundTripWeight * (timing.waitSeconds - m_roundTrip);
-    }
+    // The shortest wait is the link's own; longer ones include a busy server or client.
+    if (timing.waitSeconds > 0 && (m_roundTrip == 0 || timing.waitSeconds < m_roundTrip))
+        m_roundTrip = timing.waitSeconds;
     m_bodyBytes += static_cast<double>(timing.bodyBytes);
     m_bodySeconds += std::max(timing.bodySeconds, kMinBodySeconds);
 }
@@ -37,14 +33,27 @@ double LinkProfile::BytesPerSecond() const {
     return m_bodySeconds == 0 ? 0 : m_bodyBytes / m_bodySeconds;
 }
 
-bool LinkProfile::RefusesRanges(const String& baseUrl) const {
+bool LinkProfile::MayAskRanges(const String& baseUrl) {
     std::lock_guard<std::mutex> guard(m_lock);
-    return m_refusing.count(baseUrl) != 0;
+    auto [it, added] = m_ranges.try_emplace(baseUrl, Ranges::Trying);
+    return added || it->second == Ranges::Answered;
 }
 
-void LinkProfile::MarkRefusesRanges(const String& baseUrl) {
+void LinkProfile::RangesAnswered(const String& baseUrl, RangesResult result) {
     std::lock_guard<std::mutex> guard(m_lock);
-    m_refusing.insert(baseUrl);
+    auto it = m_ranges.find(baseUrl);
+    if (result == RangesResult::Refused)
+        m_ranges[baseUrl] = Ranges::Refused;
+    else if (result == RangesResult::Complete)
+        m_ranges[baseUrl] = Ranges::Answered;
+    else if (it != m_ranges.end() && it->second == Ranges::Trying)
+        m_ranges.erase(it);  // a failure tells nothing: the next caller tries again
+}
+
+void LinkProfile::ReleaseRanges(const String& baseUrl) {
+    std::lock_guard<std::mutex> guard(m_lock);
+    if (auto it = m_ranges.find(baseUrl); it != m_ranges.end() && it->second == Ranges::Trying)
+        m_ranges.erase(it);
 }
 
 void LinkProfile::Reset() {
@@ -52,5 +61,5 @@ void LinkProfile::Reset() {
     m_roundTrip = 0;
     m_bodyBytes = 0;
     m_bodySeconds = 0;
-    m_refusing.clear();
+    m_ranges.clear();
 }

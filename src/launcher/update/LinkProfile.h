@@ -1,14 +1,15 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <mutex>
-#include <set>
 
 #include "kernel/String.h"
 #include "net/CurlHttpDownLoad.h"
 
-// What one update has learnt about its link to the patch server: the round trip (the wait
-// between a request and the first byte of its answer), the throughput of answers' bodies,
+// What one update has learnt about its link to the patch server: the round trip (the
+// shortest wait seen between a request and the first byte of its answer), the throughput
+// of answers' bodies,
 // and the addresses that refuse several ranges in one request. Shared by the download
 // threads; every member may be called from any thread.
 class LinkProfile {
@@ -26,17 +27,22 @@ public:
     double RoundTripSeconds() const;
     double BytesPerSecond() const;
 
-    // Whether an address answered a request for several ranges with one range, the whole
-    // file or an error; it then gets single ranges for the rest of the update.
-    bool RefusesRanges(const String& baseUrl) const;
-    void MarkRefusesRanges(const String& baseUrl);
+    // Whether to ask an address for several ranges in one request: yes once it answered
+    // such a request, never once it refused one (one range, the whole file or an error).
+    // An address not tried yet is tried by one caller at a time, the others get single
+    // ranges meanwhile, so that a refusing server sends its whole-file answer once. A
+    // caller told yes reports with RangesAnswered, or ReleaseRanges when it asked none.
+    bool MayAskRanges(const String& baseUrl);
+    void RangesAnswered(const String& baseUrl, RangesResult result);
+    void ReleaseRanges(const String& baseUrl);
 
     void Reset();
 
 private:
     mutable std::mutex m_lock;
-    double m_roundTrip = 0;  // smoothed; 0 before the first measurement
+    double m_roundTrip = 0;  // the shortest wait; 0 before the first measurement
     double m_bodyBytes = 0;
     double m_bodySeconds = 0;
-    std::set<String> m_refusing;
+    enum class Ranges { Trying, Answered, Refused };
+    std::map<String, Ranges> m_ranges;
 };

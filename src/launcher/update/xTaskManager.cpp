@@ -98,10 +98,13 @@ private:
         for (;;) {
             if (manager.stopping())
                 return;
-            bool several = !link.RefusesRanges(downloader.GetBaseUrl());
+            String address = downloader.GetBaseUrl();
+            bool several = link.MayAskRanges(address);
             const std::vector<ByteRange>& ranges =
                 plan.Next(several ? kPartHeadBytes : link.MergeGapBytes(),
                           several ? kMaxBatchRecords : 1, kMaxBatchBytes);
+            if (several && ranges.size() < 2)
+                link.ReleaseRanges(address);
             if (ranges.empty())
                 return;
             uint64_t wireBefore = plan.WireBytes();
@@ -109,8 +112,8 @@ private:
                 RangesResult result =
                     downloader.DownloadRanges(path, ranges, RangePlan::TakePart, &plan);
                 link.Measure(downloader.LastTiming());
+                link.RangesAnswered(address, result);
                 if (result == RangesResult::Refused) {
-                    link.MarkRefusesRanges(downloader.GetBaseUrl());
                     plan.Replan();
                     continue;
                 }
