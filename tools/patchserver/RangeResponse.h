@@ -50,6 +50,10 @@ public:
     // The content type for a file name: web pages and their images for the launcher's news
     // page, everything else (packs, lists) as plain bytes.
     static const char* contentTypeFor(const std::string& path);
+    // send for one span; a multipart/byteranges answer for several, each part of the type.
+    static void sendParts(httplib::Response& response, const std::vector<Span>& parts,
+                          uint64_t size, Reader reader,
+                          const char* contentType = "application/octet-stream");
     // A reader of the file at path, open until the last copy of the reader is gone, and
     // the file's size; an empty reader when the file cannot be opened.
     static Reader openFile(const std::string& path, uint64_t& size);
