@@ -87,14 +87,15 @@ TEST(LinkProfileTest, MergesOnlyWhereTheRoundTripCostsMoreThanTheGap) {
 TEST(LinkProfileTest, OneCallerTriesSeveralRangesAtATime) {
     LinkProfile link;
     const String a = u"http://a/", b = u"http://b/";
-    EXPECT_TRUE(link.MayAskRanges(a));
-    EXPECT_FALSE(link.MayAskRanges(a));  // the first is still trying
-    EXPECT_TRUE(link.MayAskRanges(b));
+    using Asking = LinkProfile::Asking;
+    EXPECT_EQ(link.HowToAsk(a), Asking::Several);
+    EXPECT_EQ(link.HowToAsk(a), Asking::Single);  // the first is still trying
+    EXPECT_EQ(link.HowToAsk(b), Asking::Several);
     link.RangesAnswered(a, RangesResult::Failed);  // tells nothing
-    EXPECT_TRUE(link.MayAskRanges(a));
+    EXPECT_EQ(link.HowToAsk(a), Asking::Several);
     link.RangesAnswered(a, RangesResult::Refused);
-    EXPECT_FALSE(link.MayAskRanges(a));
+    EXPECT_EQ(link.HowToAsk(a), Asking::Merged);
     link.RangesAnswered(b, RangesResult::Complete);
-    EXPECT_TRUE(link.MayAskRanges(b));
-    EXPECT_TRUE(link.MayAskRanges(b));
+    EXPECT_EQ(link.HowToAsk(b), Asking::Several);
+    EXPECT_EQ(link.HowToAsk(b), Asking::Several);
 }

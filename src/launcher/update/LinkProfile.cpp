@@ -23,20 +23,12 @@ uint64_t LinkProfile::MergeGapBytes() const {
     return static_cast<uint64_t>(m_roundTrip * (m_bodyBytes / m_bodySeconds));
 }
 
-double LinkProfile::RoundTripSeconds() const {
-    std::lock_guard<std::mutex> guard(m_lock);
-    return m_roundTrip;
-}
-
-double LinkProfile::BytesPerSecond() const {
-    std::lock_guard<std::mutex> guard(m_lock);
-    return m_bodySeconds == 0 ? 0 : m_bodyBytes / m_bodySeconds;
-}
-
-bool LinkProfile::MayAskRanges(const String& baseUrl) {
+LinkProfile::Asking LinkProfile::HowToAsk(const String& baseUrl) {
     std::lock_guard<std::mutex> guard(m_lock);
     auto [it, added] = m_ranges.try_emplace(baseUrl, Ranges::Trying);
-    return added || it->second == Ranges::Answered;
+    if (added || it->second == Ranges::Answered)
+        return Asking::Several;
+    return it->second == Ranges::Refused ? Asking::Merged : Asking::Single;
 }
 
 void LinkProfile::RangesAnswered(const String& baseUrl, RangesResult result) {

@@ -24,15 +24,19 @@ public:
     // what the link carries during one round trip. 0 until a round trip was measured, and
     // 0 on a link faster than kMergeAboveSeconds.
     uint64_t MergeGapBytes() const;
-    double RoundTripSeconds() const;
-    double BytesPerSecond() const;
 
-    // Whether to ask an address for several ranges in one request: yes once it answered
-    // such a request, never once it refused one (one range, the whole file or an error).
-    // An address not tried yet is tried by one caller at a time, the others get single
-    // ranges meanwhile, so that a refusing server sends its whole-file answer once. A
-    // caller told yes reports with RangesAnswered, or ReleaseRanges when it asked none.
-    bool MayAskRanges(const String& baseUrl);
+    // How to ask an address for records.
+    enum class Asking {
+        Several,  // several ranges in one request
+        Single,   // one range per request, records merged only where they touch
+        Merged,   // one range per request, records merged up to MergeGapBytes apart
+    };
+    // Several ranges once the address answered such a request; merged single ranges once it
+    // refused one (one range, the whole file or an error). An address not tried yet is
+    // tried by one caller at a time; the others ask single ranges meanwhile, so that a
+    // refusing server sends its whole-file answer once and no gap is fetched needlessly. A
+    // caller told Several reports with RangesAnswered, or ReleaseRanges when it asked none.
+    Asking HowToAsk(const String& baseUrl);
     void RangesAnswered(const String& baseUrl, RangesResult result);
     void ReleaseRanges(const String& baseUrl);
 

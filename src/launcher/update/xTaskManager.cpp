@@ -100,10 +100,13 @@ private:
             if (manager.stopping())
                 return;
             String address = downloader.GetBaseUrl();
-            bool several = link.MayAskRanges(address);
+            LinkProfile::Asking asking = link.HowToAsk(address);
+            bool several = asking == LinkProfile::Asking::Several;
+            uint64_t gap = several                                 ? kPartHeadBytes
+                           : asking == LinkProfile::Asking::Merged ? link.MergeGapBytes()
+                                                                   : 0;
             const std::vector<ByteRange>& ranges =
-                plan.Next(several ? kPartHeadBytes : link.MergeGapBytes(),
-                          several ? kMaxBatchRecords : 1, kMaxBatchBytes);
+                plan.Next(gap, several ? kMaxBatchRecords : 1, kMaxBatchBytes);
             if (several && ranges.size() < 2)
                 link.ReleaseRanges(address);
             if (ranges.empty())
