@@ -14,7 +14,7 @@ void FrontEndQueue::push(const Item& item) {
         m_items.push_back(item);
     }
     m_ready.notifyOne();
-    std::lock_guard<std::mutex> guard(m_wakeUpMutex);
+    MutexLock guard(m_wakeUpMutex);
     if (m_wakeUp)
         m_wakeUp();
 }

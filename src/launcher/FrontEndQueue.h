@@ -34,6 +34,6 @@ private:
     Mutex m_mutex;
     CondVar m_ready;
     std::deque<Item> m_items GUARDED_BY(m_mutex);
-    std::mutex m_wakeUpMutex;  // held while the wake-up runs
-    std::function<void()> m_wakeUp;
+    Mutex m_wakeUpMutex;  // held while the wake-up runs
+    std::function<void()> m_wakeUp GUARDED_BY(m_wakeUpMutex);
 };
