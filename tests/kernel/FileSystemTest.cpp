@@ -15,7 +15,10 @@ TEST(FileSystem, ListFilesWalksSortedAndSkipsVersionControlFolders) {
     dir.write(".svn/entries.pak", "");
     dir.write("x/.svn-base/y.pak", "");
     dir.write("AssetMgmt_data/q.pak", "");
-    std::filesystem::create_symlink(dir.path() + "/sub", dir.path() + "/link");
+    // Windows lets only privileged users make links (Wine none): then the walk is checked
+    // without one.
+    std::error_code noLink;
+    std::filesystem::create_symlink(dir.path() + "/sub", dir.path() + "/link", noLink);
 
     std::vector<String> all;
     listFiles(dir.prefix(), String(), all, String(), false);

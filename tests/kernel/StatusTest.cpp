@@ -1,10 +1,8 @@
 #include <gtest/gtest.h>
 
-#include <cerrno>
-
 #include "StringPrinter.h"
+#include "SystemErrorCases.h"
 #include "kernel/Status.h"
-#include "platform/posix/PosixError.h"
 
 TEST(Status, KindsAndTexts) {
     Status ok;
@@ -36,21 +34,9 @@ TEST(Status, KindsAndTexts) {
 }
 
 TEST(Status, FromSystemErrorsNamesTheCause) {
-    struct Case {
-        int errnoValue;
-        Status::Kind kind;
-        const char16_t* words;
-    } cases[] = {
-        {ENOSPC, Status::Kind::DiskFull, u"No space left on device"},
-        {EDQUOT, Status::Kind::DiskFull, u"quota"},
-        {EFBIG, Status::Kind::IOError, u"File too large"},
-        {ENOENT, Status::Kind::NotFound, u"No such file"},
-        {EACCES, Status::Kind::IOError, u"Permission denied"},
-        {EIO, Status::Kind::IOError, u"Input/output error"},
-    };
-    for (const Case& c : cases) {
-        Status s = Status::fromSystem(platform::toSysError(c.errnoValue), u"writing \"a.pak\"");
-        EXPECT_EQ(s.kind(), c.kind) << c.errnoValue;
+    for (const SystemErrorCase& c : systemErrorCases()) {
+        Status s = Status::fromSystem(c.error, u"writing \"a.pak\"");
+        EXPECT_EQ(s.kind(), c.kind) << c.error.code;
         EXPECT_TRUE(s.message().startsWith(u"writing \"a.pak\": ")) << s.message().toUtf8();
         EXPECT_TRUE(s.message().toLower().contains(String(c.words).toLower()))
             << s.message().toUtf8();

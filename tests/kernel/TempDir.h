@@ -4,16 +4,14 @@
 #include <fstream>
 #include <string>
 
+#include "../support/TempFolder.h"
 #include "kernel/String.h"
 
 // A fresh folder below the system's temporary folder, removed with everything in it.
 class TempDir {
 public:
-    TempDir() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "velka2-XXXXXX").string();
-        m_path = ::mkdtemp(pattern.data());
-    }
-    ~TempDir() { std::filesystem::remove_all(m_path); }
+    TempDir() : m_path(makeTempFolder("velka2-")) {}
+    ~TempDir() { std::filesystem::remove_all(fsPath(m_path)); }
     TempDir(const TempDir&) = delete;
     TempDir& operator=(const TempDir&) = delete;
 
@@ -21,12 +19,12 @@ public:
     // The folder in the program's path form, with a trailing separator.
     String prefix() const { return String::fromUtf8(m_path) + u"\\"; }
     void write(const std::string& rel, const std::string& content) const {
-        auto p = std::filesystem::path(m_path) / rel;
+        auto p = fsPath(m_path) / fsPath(rel);
         std::filesystem::create_directories(p.parent_path());
         std::ofstream(p, std::ios::binary) << content;
     }
     std::string read(const std::string& rel) const {
-        std::ifstream in(std::filesystem::path(m_path) / rel, std::ios::binary);
+        std::ifstream in(fsPath(m_path) / fsPath(rel), std::ios::binary);
         return std::string(std::istreambuf_iterator<char>(in), {});
     }
 

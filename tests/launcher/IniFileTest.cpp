@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
+
 #include "FailingFiles.h"
 #include "kernel/StringPrinter.h"
 #include "kernel/TempDir.h"

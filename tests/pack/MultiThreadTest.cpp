@@ -78,7 +78,11 @@ TEST(MultiThreadPack, PerThreadHandleThatCannotOpenFailsTheRead) {
     writePack(dir.at("p.pak"), 2);
     xMultiThreadInPak pack;
     ASSERT_TRUE(pack.open(dir.at("p.pak")));
-    std::filesystem::remove(dir.file("p.pak"));
+    std::error_code inUse;
+    std::filesystem::remove(dir.file("p.pak"), inUse);
+    if (inUse)
+        GTEST_SKIP() << "this system does not remove a file that is open, so a per-thread "
+                        "open cannot fail this way";
     EXPECT_TRUE(pack.getStream(nameHash(entryName(1).view())));  // the owner's handle is open
     bool gotStream = true;
     std::thread other([&] { gotStream = bool(pack.getStream(nameHash(entryName(1).view()))); });

@@ -1,13 +1,12 @@
 #pragma once
 
-#include <stdlib.h>
-
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "../support/TempFolder.h"
 #include "kernel/Logger.h"
 #include "kernel/MemoryBlocksStream.h"
 #include "kernel/MemoryStream.h"
@@ -19,11 +18,8 @@
 // A fresh folder below the system's temporary folder, removed with everything in it.
 class TempDir {
 public:
-    TempDir() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "velka2-pack-XXXXXX");
-        m_path = ::mkdtemp(pattern.data());
-    }
-    ~TempDir() { std::filesystem::remove_all(m_path); }
+    TempDir() : m_path(makeTempFolder("velka2-pack-")) {}
+    ~TempDir() { std::filesystem::remove_all(fsPath(m_path)); }
     TempDir(const TempDir&) = delete;
     TempDir& operator=(const TempDir&) = delete;
 

@@ -325,7 +325,8 @@ TEST(PackWriter, DiskFullWhileAddingKeepsThePackAndSaysSo) {
         ASSERT_TRUE(pack.open(path));
         Status added = addRecord(pack, recordOfSize(u"new", 5000));
         EXPECT_EQ(added.kind(), Status::Kind::DiskFull) << added.toString().toUtf8();
-        EXPECT_TRUE(added.message().contains(u"No space left on device"))
+        EXPECT_TRUE(added.message().contains(
+            String::fromUtf8(platform::describe(systemError(systemcodes::kDiskFull)))))
             << added.toString().toUtf8();
         pack.close();
         EXPECT_EQ(full.failures(), 1);
@@ -342,12 +343,12 @@ TEST(PackWriter, DiskFullWhileAddingKeepsThePackAndSaysSo) {
 TEST(PackCompaction, FailedWriteOrRenameLeavesThePackAndNamesTheCause) {
     struct Case {
         FailingFiles::Call call;
-        int errnoValue;
+        int code;
         Status::Kind kind;
     } cases[] = {
-        {FailingFiles::Call::Write, ENOSPC, Status::Kind::DiskFull},
-        {FailingFiles::Call::Flush, EIO, Status::Kind::IOError},
-        {FailingFiles::Call::MoveReplace, EACCES, Status::Kind::IOError},
+        {FailingFiles::Call::Write, systemcodes::kDiskFull, Status::Kind::DiskFull},
+        {FailingFiles::Call::Flush, systemcodes::kIoError, Status::Kind::IOError},
+        {FailingFiles::Call::MoveReplace, systemcodes::kAccessDenied, Status::Kind::IOError},
     };
     for (const Case& c : cases) {
         TempDir dir;
@@ -355,7 +356,7 @@ TEST(PackCompaction, FailedWriteOrRenameLeavesThePackAndNamesTheCause) {
         writeThreeRecords(path);
         const std::string before = readFile(dir.file("p.pak"));
         // The temporary pack's header goes out at open; the failure comes with the records.
-        FailingFiles failing(c.call, "p.temppack", c.errnoValue,
+        FailingFiles failing(c.call, "p.temppack", c.code,
                              c.call == FailingFiles::Call::Write ? 1 : 0);
         Status compacted = compactPack(path);
         EXPECT_EQ(compacted.kind(), c.kind) << compacted.toString().toUtf8();

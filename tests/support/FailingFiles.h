@@ -1,12 +1,11 @@
 #pragma once
 
-#include <cerrno>
 #include <mutex>
 #include <set>
 #include <string>
 
+#include "SystemCodes.h"
 #include "platform/FilesWrapper.h"
-#include "platform/posix/PosixError.h"
 
 // Puts itself in place of the system's files for its lifetime and fails one chosen call on
 // paths that contain a given text, as a full disk or a refusing system would. A failing
@@ -15,13 +14,13 @@ class FailingFiles : public platform::FilesWrapper {
 public:
     enum class Call { Write, Flush, MoveReplace };
 
-    // Fails `call` on paths containing pathPart with errnoValue, after `skip` such calls
-    // succeeded. Set it up before any other thread uses the files.
-    FailingFiles(Call call, std::string pathPart, int errnoValue = ENOSPC, int skip = 0)
+    // Fails `call` on paths containing pathPart with code (in this system's numbering),
+    // after `skip` such calls succeeded. Set it up before any other thread uses the files.
+    FailingFiles(Call call, std::string pathPart, int code = systemcodes::kDiskFull, int skip = 0)
         : FilesWrapper(platform::systemFiles()),
           m_call(call),
           m_pathPart(std::move(pathPart)),
-          m_errno(errnoValue),
+          m_code(code),
           m_skip(skip) {
         m_previous = platform::replaceFiles(this);
     }
@@ -49,13 +48,13 @@ public:
         if (!failsNow(Call::Write, chosen(file)))
             return target().write(file, buf, size, err);
         target().write(file, buf, size / 2, nullptr);
-        platform::setError(err, m_errno);
+        fail(err);
         return false;
     }
     bool flush(platform::FileHandle file, platform::SysError* err) override {
         if (!failsNow(Call::Flush, chosen(file)))
             return target().flush(file, err);
-        platform::setError(err, m_errno);
+        fail(err);
         return false;
     }
     bool moveReplace(const std::string& from, const std::string& to,
@@ -64,11 +63,15 @@ public:
             from.find(m_pathPart) != std::string::npos || to.find(m_pathPart) != std::string::npos;
         if (!failsNow(Call::MoveReplace, matches))
             return target().moveReplace(from, to, err);
-        platform::setError(err, m_errno);
+        fail(err);
         return false;
     }
 
 private:
+    void fail(platform::SysError* err) const {
+        if (err)
+            *err = systemError(m_code);
+    }
     bool chosen(platform::FileHandle file) const {
         std::lock_guard lock(m_mutex);
         return m_chosen.count(file) != 0;
@@ -87,7 +90,7 @@ private:
 
     const Call m_call;
     const std::string m_pathPart;
-    const int m_errno;
+    const int m_code;
     mutable std::mutex m_mutex;
     int m_skip;
     int m_failures = 0;
