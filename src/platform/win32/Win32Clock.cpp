@@ -23,9 +23,7 @@ public:
     std::int64_t utcNowMs() override {
         FILETIME ft;
         ::GetSystemTimeAsFileTime(&ft);
-        std::int64_t ticks =
-            (static_cast<std::int64_t>(ft.dwHighDateTime) << 32) | ft.dwLowDateTime;
-        return (ticks - kEpochDifference100ns) / 10000;
+        return toUnixMs(ft);
     }
 
     std::uint64_t monotonicMs() override { return ::GetTickCount64(); }
