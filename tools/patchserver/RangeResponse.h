@@ -43,10 +43,6 @@ public:
     // "Content-Range: bytes */size" and no body.
     static void send(httplib::Response& response, const Span& span, uint64_t size, Reader reader,
                      const char* contentType = "application/octet-stream");
-    // send for one span; a multipart/byteranges answer for several.
-    static void sendParts(httplib::Response& response, const std::vector<Span>& parts,
-                          uint64_t size, Reader reader,
-                          const char* contentType = "application/octet-stream");
     // The content type for a file name: web pages and their images for the launcher's news
     // page, everything else (packs, lists) as plain bytes.
     static const char* contentTypeFor(const std::string& path);
