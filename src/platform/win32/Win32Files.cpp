@@ -226,6 +226,16 @@ public:
         return true;
     }
 
+    // NTFS journals its folder entries, and moves here are made with MOVEFILE_WRITE_THROUGH, so
+    // there is nothing left to force; the folder must still exist.
+    bool syncDirectory(const std::string& path, SysError* err) override {
+        if (::GetFileAttributesW(wide(path).c_str()) == INVALID_FILE_ATTRIBUTES) {
+            setLastError(err);
+            return false;
+        }
+        return true;
+    }
+
     // No copy across volumes: the move must happen in one step or not at all.
     bool moveReplace(const std::string& from, const std::string& to, SysError* err) override {
         if (!::MoveFileExW(wide(from).c_str(), wide(to).c_str(),
