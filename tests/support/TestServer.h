@@ -116,7 +116,6 @@ private:
     mutable std::mutex m_lock;
     std::condition_variable m_released;
     uint64_t m_releases = 0;
-    std::chrono::milliseconds m_delay{0};
     bool m_stopping = false;
     std::map<std::string, std::shared_ptr<const std::string>> m_contents;
     std::map<std::string, Fault> m_faults;
