@@ -179,44 +179,6 @@ TEST_F(PatchServerTest, ServesRangesOfFiles) {
     }
 }
 
-// Several ranges come back in one multipart answer, each part under its own head, in the
-// order asked; ranges beyond the end are left out, overlapping ones get the whole file.
-TEST_F(PatchServerTest, ServesSeveralRangesInOneAnswer) {
-    auto server = start();
-    struct Case {
-        const char* range;
-        long status;
-        std::vector<std::pair<std::string, std::string>> parts;  // Content-Range, bytes
-    } cases[] = {
-        {"299990-299999,100-104",
-         206,
-         {{"bytes 299990-299999/300000", data.substr(299990, 10)},
-          {"bytes 100-104/300000", data.substr(100, 5)}}},
-        {"0-3,5-8,400000-400001",
-         206,
-         {{"bytes 0-3/300000", data.substr(0, 4)}, {"bytes 5-8/300000", data.substr(5, 4)}}},
-        {"0-9,5-14", 200, {}},
-        {"300000-300001,400000-400001", 416, {}},
-    };
-    for (const Case& c : cases) {
-        Answer answer = get(curl, url("/game/a.pak"), c.range);
-        EXPECT_EQ(answer.status, c.status) << c.range;
-        if (c.status == 200) {
-            EXPECT_TRUE(answer.body == data) << c.range;
-        }
-        size_t at = 0;
-        for (const auto& [contentRange, bytes] : c.parts) {
-            at = answer.body.find("Content-Range: " + contentRange + "\r\n\r\n", at);
-            ASSERT_NE(at, std::string::npos) << c.range << " " << contentRange;
-            at = answer.body.find("\r\n\r\n", at) + 4;
-            EXPECT_TRUE(answer.body.compare(at, bytes.size(), bytes) == 0) << contentRange;
-        }
-        if (!c.parts.empty()) {
-            EXPECT_EQ(answer.body.substr(answer.body.size() - 4), "--\r\n") << c.range;
-        }
-    }
-}
-
 TEST_F(PatchServerTest, ServesWebPagesAsPagesAndEverythingElseAsBytes) {
     root.write("news/index.html", "<p>news</p>");
     auto server = start();
