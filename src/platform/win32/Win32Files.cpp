@@ -325,6 +325,28 @@ public:
     // The extension decides what runs.
     bool makeExecutable(const std::string& path) override { return exists(path); }
 
+    // The view keeps the mapping alive after its handle is closed.
+    const void* mapView(FileHandle file, std::uint64_t* size) override {
+        LARGE_INTEGER length;
+        if (!::GetFileSizeEx(toHandle(file), &length) || length.QuadPart <= 0)
+            return nullptr;
+        HANDLE mapping =
+            ::CreateFileMappingW(toHandle(file), nullptr, PAGE_READONLY, 0, 0, nullptr);
+        if (!mapping)
+            return nullptr;
+        const void* view = ::MapViewOfFile(mapping, FILE_MAP_READ, 0, 0, 0);
+        ::CloseHandle(mapping);
+        if (!view)
+            return nullptr;
+        *size = static_cast<std::uint64_t>(length.QuadPart);
+        return view;
+    }
+
+    void unmapView(const void* view, std::uint64_t) override {
+        if (view)
+            ::UnmapViewOfFile(view);
+    }
+
     // The system finds names without regard to case itself.
     std::string nativePath(const std::string& path) override { return withBackslashes(path); }
 };
