@@ -529,7 +529,7 @@ TEST_F(UpdateTest, InterruptedRunKeepsItsCommittedRecords) {
     fx.PublishPack("zone1/data/a.pak", entries, false, true, false);
     fx.PublishFileList("zone1", {"data/a.pak"});
     const std::string local = fx.installPath("data/a.pak");
-    uint64_t damagedAt = 0;
+    uint64_t damagedAt = 0, committedBytes = 0, lastCommittedSize = 0, servedBytes = 0;
     {
         xWinInPack served;
         ASSERT_TRUE(served.open(String::fromUtf8(fx.patchPath("zone1/data/a.pak"))));
@@ -544,7 +544,12 @@ TEST_F(UpdateTest, InterruptedRunKeepsItsCommittedRecords) {
             }
         });
         ASSERT_TRUE(pack.checkpoint().ok());
-        pack.forEachIndex([&](const xFileIndex& fi) { damagedAt = fi.recordPos() + fi.size - 1; });
+        pack.forEachIndex([&](const xFileIndex& fi) {
+            damagedAt = fi.recordPos() + fi.size - 1;
+            committedBytes += fi.size;
+            lastCommittedSize = fi.size;
+        });
+        served.forEachIndex([&](const xFileIndex& fi) { servedBytes += fi.size; });
         // One more record written but not committed; then the run ends without closing.
         served.forEachIndex([&](const xFileIndex& fi) {
             if (copied++ == 5) {
@@ -562,8 +567,22 @@ TEST_F(UpdateTest, InterruptedRunKeepsItsCommittedRecords) {
     ASSERT_TRUE(out.closed) << out.snapshot.statusText.toUtf8();
     expectPackMatches("data/a.pak");
     EXPECT_FALSE(fs::exists(fx.installPath("data/a.journal")));
-    // Header, directory, the damaged record and the three never committed.
-    EXPECT_EQ(server->requestCount("/zone1/data/a.pak"), 6u);
+    // After the header and the directory: the damaged record and the three never committed,
+    // however the records were grouped into requests, and not one intact committed byte.
+    uint64_t fetched = 0;
+    size_t seen = 0;
+    for (const TestServer::Request& r : server->requests()) {
+        if (r.path != "/zone1/data/a.pak" || seen++ < 2)
+            continue;
+        for (size_t at = r.range.find('=') + 1; at != 0 && at < r.range.size();) {
+            size_t comma = std::min(r.range.find(',', at), r.range.size());
+            size_t dash = r.range.find('-', at);
+            fetched += std::stoull(r.range.substr(dash + 1, comma - dash - 1)) -
+                       std::stoull(r.range.substr(at, dash - at)) + 1;
+            at = comma + 1;
+        }
+    }
+    EXPECT_EQ(fetched, servedBytes - (committedBytes - lastCommittedSize));
 }
 
 // A disk that refuses the journal (full, or failing to sync): the pack's progress cannot be
