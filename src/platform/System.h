@@ -24,6 +24,9 @@ public:
     virtual bool stdoutIsTerminal() = 0;
     // Whether a debugger is attached to this process.
     virtual bool debuggerAttached() = 0;
+    // Whether the process runs with the superuser's rights (POSIX root), under which the
+    // news browser's sandbox refuses to start.
+    virtual bool superuser() = 0;
     // Text for a debugger. POSIX has no debugger channel: the text goes to standard error,
     // and only when VELKA2_DEBUG_OUTPUT is set.
     virtual void debugOutput(const std::string& utf8) = 0;

@@ -6,6 +6,7 @@
 #include "kernel/Log.h"
 #include "launcher/FrontEndQueue.h"
 #include "launcher/Paths.h"
+#include "platform/System.h"
 #include "ui/CMainWnd.h"
 #include "ui/QtText.h"
 #include "ui/toolkit/SkinArchive.h"
@@ -42,6 +43,14 @@ FrontEndLoop::Result WindowFrontEnd::Run(LauncherControl& launcher, FrontEndQueu
     if (!m_unavailable.empty()) {
         LogInfoA("console front end: %s", m_unavailable);
         return m_fallback.Run(launcher, queue);
+    }
+    // The browser's sandbox refuses the superuser and takes the whole process down with it;
+    // without the sandbox the news page still shows.
+    std::string sandboxOff;
+    if (platform::system().superuser() &&
+        !platform::system().environment("QTWEBENGINE_DISABLE_SANDBOX", sandboxOff)) {
+        LogInfoA("running as the superuser: the news browser runs without its sandbox");
+        platform::system().setEnvironment("QTWEBENGINE_DISABLE_SANDBOX", "1");
     }
     // The news browser shares its graphics context with the window; Qt asks for this
     // before the application exists.

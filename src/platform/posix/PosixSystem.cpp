@@ -52,6 +52,7 @@ public:
     // The write then fails with EFBIG.
     void failWritesBeyondFileSizeLimit() override { ::signal(SIGXFSZ, SIG_IGN); }
 
+    bool superuser() override { return ::geteuid() == 0; }
     bool debuggerAttached() override {
         // /proc/self/status names the tracing process; 0 means none.
         int fd = ::open("/proc/self/status", O_RDONLY | O_CLOEXEC);

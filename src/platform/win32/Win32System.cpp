@@ -58,6 +58,8 @@ public:
     bool stdinIsTerminal() override { return isConsole(STD_INPUT_HANDLE); }
     bool stdoutIsTerminal() override { return isConsole(STD_OUTPUT_HANDLE); }
     bool debuggerAttached() override { return ::IsDebuggerPresent() != 0; }
+    // The browser's sandbox runs for administrators too.
+    bool superuser() override { return false; }
     void debugOutput(const std::string& utf8) override {
         ::OutputDebugStringW(widen(utf8).c_str());
     }
