@@ -30,22 +30,15 @@ constexpr int kPacks = 4;
 constexpr int kEntriesPerPack = 600;
 constexpr int kKills = 8;
 
-// Bytes of entry records (not headers or directories) asked for so far, however the records
-// were grouped into requests and ranges.
+// Bytes of entry records (not headers or directories) the server has sent so far, however
+// the records were grouped into requests and ranges.
 uint64_t recordBytes(const TestServer& server) {
     uint64_t n = 0;
     for (const TestServer::Request& r : server.requests()) {
-        if (!r.path.ends_with(".pak") || r.range.rfind("bytes=", 0) != 0)
-            continue;
-        for (size_t at = 6; at < r.range.size();) {
-            size_t comma = std::min(r.range.find(',', at), r.range.size());
-            unsigned long long first = 0, last = 0;
-            if (std::sscanf(r.range.substr(at, comma - at).c_str(), "%llu-%llu", &first, &last) ==
-                    2 &&
-                first >= pack::kDataStart)
-                n += last - first + 1;
-            at = comma + 1;
-        }
+        unsigned long long first = 0;
+        if (r.path.ends_with(".pak") && std::sscanf(r.range.c_str(), "bytes=%llu-", &first) == 1 &&
+            first >= pack::kDataStart)
+            n += r.sent;
     }
     return n;
 }
@@ -108,9 +101,10 @@ protected:
 };
 
 TEST_F(InterruptedUpdateTest, KilledRunsKeepWhatTheyWroteAndTheNextRunConverges) {
-    // A distant server, so that each run is killed somewhere inside its downloads; records
-    // travel many to a request.
-    server->setDelay(300ms);
+    // A distant server on a narrow line, so that each run is killed somewhere inside its
+    // downloads, while answers of many records each are still arriving.
+    server->setDelay(50ms);
+    server->setRate(100000);
     std::mt19937 random(1016);
     std::vector<uint64_t> fetched;
     for (int kill = 0; kill < kKills; ++kill) {
@@ -158,10 +152,8 @@ TEST_F(InterruptedUpdateTest, KilledRunsKeepWhatTheyWroteAndTheNextRunConverges)
     }
     std::printf("record bytes fetched per run: %s(total %llu of %llu needed)\n", runs.c_str(),
                 static_cast<unsigned long long>(total), static_cast<unsigned long long>(needed));
-    // Records travel in batches of many to a request, and a batch still in flight when the
-    // run is killed is lost whole; what the runs kept must still add up to far less than
-    // starting again each time.
-    EXPECT_LT(total, needed * fetched.size() / 2) << runs;
+    // A kill costs only what was not yet committed.
+    EXPECT_LE(total, needed * 115 / 100) << runs;
     // Every killed run got somewhere, and what it got was kept.
     EXPECT_LT(fetched.back(), needed) << runs;
 }

@@ -143,10 +143,12 @@ protected:
     }
 
     // Runs the front end's part of a launcher run: server list, zone, start, then waits for
-    // the game start or the error state. beforeStart may prepare the main logic.
+    // the game start or the error state. beforeStart may prepare the main logic; whileWaiting
+    // looks at it every 50 ms or so during the update.
     Outcome runLauncher(bool restarted = false,
                         std::chrono::seconds limit = std::chrono::seconds(60),
-                        const std::function<void(MainLogic&)>& beforeStart = {}) {
+                        const std::function<void(MainLogic&)>& beforeStart = {},
+                        const std::function<void(MainLogic&)>& whileWaiting = {}) {
         Outcome out;
         FrontEndQueue queue;
         {
@@ -173,6 +175,8 @@ protected:
                 }
                 if (logic.GetSnapshot().state == MainLogic::kFailed)
                     break;
+                if (whileWaiting)
+                    whileWaiting(logic);
             }
             out.snapshot = logic.GetSnapshot();
             out.selfUpdatePending = out.snapshot.selfUpdatePending;
@@ -308,6 +312,37 @@ TEST_F(UpdateTest, BrokenOffMultipartAnswerRetriesOnlyTheUnfinishedRecords) {
     EXPECT_EQ(std::count(ranges[0].begin(), ranges[0].end(), ','), 2) << ranges[0];
     EXPECT_EQ(ranges[1].find(first), std::string::npos) << ranges[1];
     EXPECT_EQ(std::count(ranges[1].begin(), ranges[1].end(), ','), 1) << ranges[1];
+}
+
+// A record reaches the writer as soon as it arrived whole, not when the whole answer ends:
+// while the server holds the rest of a multipart answer back, the first record is stored.
+TEST_F(UpdateTest, RecordIsStoredWhileTheRestOfItsAnswerIsStillComing) {
+    publishVersion1();
+    publishManyRecords(1);
+    ASSERT_TRUE(runLauncher().closed);
+    publishManyRecords(2);
+    server->clearRequests();
+    // Record 1 (9 + 7 + 3000 bytes) arrives whole, then the answer stalls.
+    server->setFault("/zone1/data/m.pak", TestServer::Fault::stall(3016, 1).onSeveralRanges());
+    bool storedDuringStall = false;
+    bool released = false;
+    auto giveUpAt = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    Outcome out = runLauncher(false, std::chrono::seconds(60), {}, [&](MainLogic& logic) {
+        if (released)
+            return;
+        storedDuringStall = logic.taskManager().writtenEntries() > 0;
+        if (storedDuringStall || std::chrono::steady_clock::now() > giveUpAt) {
+            server->releaseStalls();
+            released = true;
+        }
+    });
+    EXPECT_TRUE(storedDuringStall);
+    ASSERT_TRUE(out.closed) << out.snapshot.statusText.toUtf8();
+    expectPackMatches("data/m.pak");
+    std::vector<std::string> ranges = recordRanges();
+    ASSERT_EQ(ranges.size(), 2u);
+    std::string first = ranges[0].substr(6, ranges[0].find(',') - 6);
+    EXPECT_EQ(ranges[1].find(first), std::string::npos) << ranges[1];
 }
 
 // Far from a server that only answers single ranges, records with a few others between

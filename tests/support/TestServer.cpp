@@ -15,6 +15,8 @@
 namespace {
 
 constexpr size_t kThreads = 32;
+// A rate-limited answer sends pieces of at most this size.
+constexpr size_t kPacedPiece = 4096;
 
 int portOf(const sockaddr_storage& address) {
     if (address.ss_family == AF_INET)
@@ -117,6 +119,7 @@ std::vector<TestServer::Request> TestServer::requests() const {
 void TestServer::clearRequests() {
     std::lock_guard<std::mutex> guard(m_lock);
     m_requests.clear();
+    ++m_requestsCleared;
 }
 
 bool TestServer::takeFault(const httplib::Request& request, Fault& fault) {
@@ -137,6 +140,11 @@ void TestServer::setDelay(std::chrono::microseconds delay) {
     m_delay = delay;
 }
 
+void TestServer::setRate(uint64_t bytesPerSecond) {
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_rate = bytesPerSecond;
+}
+
 void TestServer::waitWhileStalled() {
     std::unique_lock<std::mutex> guard(m_lock);
     uint64_t releases = m_releases;
@@ -148,14 +156,20 @@ void TestServer::answer(const httplib::Request& request, httplib::Response& resp
     bool faulty = false;
     std::shared_ptr<const std::string> content;
     std::chrono::microseconds delay{0};
+    uint64_t rate = 0;
+    size_t index = 0;
+    uint64_t cleared = 0;
     {
         std::lock_guard<std::mutex> guard(m_lock);
+        index = m_requests.size();
+        cleared = m_requestsCleared;
         m_requests.push_back(
             {request.path, queryOf(request.target), request.get_header_value("Range")});
         faulty = takeFault(request, fault);
         if (auto it = m_contents.find(request.path); it != m_contents.end())
             content = it->second;
         delay = m_delay;
+        rate = m_rate;
     }
     if (delay.count() > 0)
         std::this_thread::sleep_for(delay);
@@ -220,5 +234,19 @@ void TestServer::answer(const httplib::Request& request, httplib::Response& resp
             return got;
         };
     }
+    // Paced and counted: the pause comes before a piece is read, so a piece counted as sent
+    // goes to the connection right after.
+    reader = [this, reader, rate, index, cleared](uint64_t offset, char* out,
+                                                  size_t want) -> size_t {
+        if (rate > 0) {
+            want = std::min(want, kPacedPiece);
+            std::this_thread::sleep_for(std::chrono::microseconds(want * 1000000 / rate));
+        }
+        size_t got = reader(offset, out, want);
+        std::lock_guard<std::mutex> guard(m_lock);
+        if (m_requestsCleared == cleared && index < m_requests.size())
+            m_requests[index].sent += got;
+        return got;
+    };
     RangeResponse::sendParts(response, parts, size, std::move(reader));
 }

@@ -52,7 +52,9 @@ public:
             return f;
         }
 
-        static Fault answer(int status, int times = -1) { return {Kind::Status, status, 0, times, {}}; }
+        static Fault answer(int status, int times = -1) {
+            return {Kind::Status, status, 0, times, {}};
+        }
         static Fault close(int times = -1) { return {Kind::Close, 0, 0, times, {}}; }
         static Fault truncate(uint64_t after, int times = -1) {
             return {Kind::Truncate, 0, after, times, {}};
@@ -76,6 +78,7 @@ public:
         std::string path;
         std::string query;  // without the "?"
         std::string range;  // the Range header, empty without one
+        uint64_t sent = 0;  // bytes of the file (or content) handed to the connection so far
     };
 
     // root: the folder to serve; empty to serve only what setContent gives.
@@ -96,6 +99,9 @@ public:
     void releaseStalls();
     // Every answer waits this long before it starts, as over a slow line.
     void setDelay(std::chrono::microseconds delay);
+    // Every answer's body then flows at most this fast (0: as fast as it can), in small
+    // pieces, as over a narrow line.
+    void setRate(uint64_t bytesPerSecond);
 
     size_t requestCount() const;
     size_t requestCount(const std::string& path) const;
@@ -120,5 +126,7 @@ private:
     std::map<std::string, std::shared_ptr<const std::string>> m_contents;
     std::map<std::string, Fault> m_faults;
     std::vector<Request> m_requests;
+    uint64_t m_requestsCleared = 0;  // how often m_requests was emptied
     std::chrono::microseconds m_delay{0};
+    uint64_t m_rate = 0;
 };

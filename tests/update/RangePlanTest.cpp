@@ -46,19 +46,30 @@ TEST(RangePlanTest, GroupsRecordsByGapRangesAndBytes) {
     }
 }
 
-// The bytes of a merged range reach each record exactly, the gap's bytes none.
+// The bytes of a merged range reach each record exactly, the gap's bytes none; each record
+// is announced once, in the block that brings its last byte.
 TEST(RangePlanTest, RoutesOnlyEachRecordsOwnBytes) {
     std::string file(1100, '\0');
     for (size_t i = 0; i < file.size(); ++i) file[i] = static_cast<char>(i * 7 + 3);
     std::vector<std::unique_ptr<MemoryStream>> targets;
-    RangePlan plan(fourRecords(targets));
+    uint64_t fed = 0;  // the answer's bytes so far, as a position in the file
+    std::vector<std::pair<size_t, uint64_t>> announced;
+    RangePlan plan(fourRecords(targets), [&](size_t i) { announced.emplace_back(i, fed); });
     const std::vector<ByteRange>& ranges = plan.Next(1000, 1, 10000);
     ASSERT_EQ(ranges.size(), 1u);
     ASSERT_EQ(ranges[0], (ByteRange{100, 950}));
     RangePlan::Single single{&plan, 0};
     for (uint64_t at = 100; at < 1050; at += 13) {
         uint32_t n = static_cast<uint32_t>(std::min<uint64_t>(13, 1050 - at));
+        fed = at + n;
         ASSERT_TRUE(RangePlan::TakeSingle(file.data() + at, n, &single));
+    }
+    ASSERT_EQ(announced.size(), plan.size());
+    for (size_t i = 0; i < plan.size(); ++i) {
+        const RangePlan::Record& r = plan.record(i);
+        EXPECT_EQ(announced[i].first, i);
+        EXPECT_GE(announced[i].second, r.pos + r.size) << i;
+        EXPECT_LT(announced[i].second, r.pos + r.size + 13) << i;
     }
     for (size_t i = 0; i < plan.size(); ++i) {
         const RangePlan::Record& r = plan.record(i);

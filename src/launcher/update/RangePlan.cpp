@@ -2,8 +2,10 @@
 
 #include <algorithm>
 
-RangePlan::RangePlan(std::vector<Record> records)
-    : m_records(std::move(records)), m_received(m_records.size(), 0) {}
+RangePlan::RangePlan(std::vector<Record> records, Arrived arrived)
+    : m_records(std::move(records)),
+      m_arrived(std::move(arrived)),
+      m_received(m_records.size(), 0) {}
 
 const std::vector<ByteRange>& RangePlan::Next(uint64_t maxGap, size_t maxRanges,
                                               uint64_t maxBytes) {
@@ -56,15 +58,20 @@ bool RangePlan::take(size_t index, const char* data, uint32_t size) {
     uint64_t from = m_ranges[index].first + span.delivered;
     uint64_t to = from + size;
     for (size_t i = span.first; i < span.end; ++i) {
-        const Record& r = m_records[i];
+        Record& r = m_records[i];
         uint64_t begin = std::max(from, r.pos);
         uint64_t end = std::min(to, r.pos + r.size);
-        if (begin >= end)
+        if (begin >= end || !r.target)
             continue;
         auto n = static_cast<uint32_t>(end - begin);
         if (!r.target->write(data + (begin - from), n))
             return false;
         m_received[i] += n;
+        if (m_received[i] == r.size && m_arrived) {
+            // The stream may now go elsewhere (to the writer): never written to again.
+            r.target = nullptr;
+            m_arrived(i);
+        }
     }
     span.delivered += size;
     m_wireBytes += size;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "kernel/Stream.h"
@@ -11,8 +12,15 @@
 // them is small; the gap's bytes are dropped and never reach a record. A range covers
 // whole records only, ranges of one request do not touch, and each record's bytes arrive
 // in order, so every record's stream receives exactly its own bytes, once.
+//
+// A record is announced as soon as its last byte arrived, while the answer is still under
+// way, so that it need not wait for the records after it; the plan never touches its stream
+// again.
 class RangePlan {
 public:
+    // Called with a record's index when its bytes are complete.
+    using Arrived = std::function<void(size_t index)>;
+
     struct Record {
         uint64_t pos = 0;  // in the remote pack
         uint64_t size = 0;
@@ -20,7 +28,7 @@ public:
     };
 
     // records: ordered by position.
-    explicit RangePlan(std::vector<Record> records);
+    explicit RangePlan(std::vector<Record> records, Arrived arrived = {});
 
     // Plans the next request from the first record not planned yet: a record joins the
     // range before it when at most maxGap bytes lie between them (touching or overlapping
@@ -59,6 +67,7 @@ private:
     bool take(size_t index, const char* data, uint32_t size);
 
     std::vector<Record> m_records;
+    Arrived m_arrived;
     std::vector<uint64_t> m_received;
     std::vector<ByteRange> m_ranges;
     std::vector<Span> m_spans;

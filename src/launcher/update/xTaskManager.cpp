@@ -79,7 +79,7 @@ public:
             sortedItems.push_back(std::move(m_items[i]));
         }
         m_items = std::move(sortedItems);
-        RangePlan plan(std::move(sortedRecords));
+        RangePlan plan(std::move(sortedRecords), [&](size_t i) { arrived(manager, i); });
         download(manager, plan);
         if (!m_failed.empty())
             failed(manager);
@@ -89,7 +89,8 @@ private:
     struct Item {
         IndexTriple entry;
         const xFileIndex* fi = nullptr;
-        std::unique_ptr<Stream> record;
+        std::unique_ptr<Stream> record;  // null once handed to the writer
+        bool bad = false;                // arrived whole but does not check
     };
 
     void download(xTaskManager& manager, RangePlan& plan) {
@@ -97,6 +98,9 @@ private:
         LinkProfile& link = manager.m_link;
         String path = m_updater->recordRequestPath();
         for (;;) {
+            // Records go to the writer while an answer arrives, so the pause for the writer
+            // comes before each request; the batch's buffers are held either way.
+            manager.waitForWriter();
             if (manager.stopping())
                 return;
             String address = downloader.GetBaseUrl();
@@ -129,27 +133,39 @@ private:
                 link.Measure(downloader.LastTiming());
             }
             manager.m_host.AddDownloadedBytes(plan.WireBytes() - wireBefore);
-            handOver(manager, plan);
+            noteUnfinished(plan);
         }
     }
 
-    // Checks the records of the last request and passes those that arrived whole and check
-    // to the writer; the others are noted for a retry.
-    void handOver(xTaskManager& manager, RangePlan& plan) {
+    // A record of the answer under way is complete: checked and passed to the writer at
+    // once, so that a run that ends (or is killed) during a long answer keeps it.
+    void arrived(xTaskManager& manager, size_t i) {
+        Item& item = m_items[i];
+        const IndexTriple& entry = item.entry;
+        item.record->seek(0);
+        if (!m_updater->verifyRecord(*item.record, *item.fi)) {
+            LogErrorA("verify hash:%x size:%d crc:%x failure", entry.hash, entry.size, entry.crc);
+            item.bad = true;
+            item.record.reset();
+            return;
+        }
+        if (manager.stopping())
+            return;
+        item.record->seek(0);
+        manager.m_pendingWriteBytes += entry.size;
+        m_slot.queuedBytes -= entry.size;
+        manager.m_writePool.addTask(
+            new WriteTask(m_updater, entry, std::move(item.record), manager));
+    }
+
+    // After a request: the records of its plan that did not reach the writer are noted for
+    // a retry.
+    void noteUnfinished(const RangePlan& plan) {
         bool switched = false;
         for (size_t i = plan.PlannedBegin(); i < plan.PlannedEnd(); ++i) {
             Item& item = m_items[i];
             const IndexTriple& entry = item.entry;
-            if (!plan.Complete(i)) {
-                LogErrorA("download hash:%x size:%d crc:%x failure", entry.hash, entry.size,
-                          entry.crc);
-                m_failed.push_back(entry);
-                continue;
-            }
-            item.record->seek(0);
-            if (!m_updater->verifyRecord(*item.record, *item.fi)) {
-                LogErrorA("verify hash:%x size:%d crc:%x failure", entry.hash, entry.size,
-                          entry.crc);
+            if (item.bad) {
                 // The address served a record that does not check: try the next one.
                 if (!switched) {
                     m_slot.downloader.Close();
@@ -158,16 +174,11 @@ private:
                     switched = true;
                 }
                 m_failed.push_back(entry);
-                continue;
+            } else if (!plan.Complete(i)) {
+                LogErrorA("download hash:%x size:%d crc:%x failure", entry.hash, entry.size,
+                          entry.crc);
+                m_failed.push_back(entry);
             }
-            item.record->seek(0);
-            manager.waitForWriter();
-            if (manager.stopping())
-                return;
-            manager.m_pendingWriteBytes += entry.size;
-            m_slot.queuedBytes -= entry.size;
-            manager.m_writePool.addTask(
-                new WriteTask(m_updater, entry, std::move(item.record), manager));
         }
     }
 

@@ -25,8 +25,10 @@ class xPackUpdater;
 // request rather than per record: a batch asks for its records as several ranges of one
 // request, or, from a server that refuses that, as single ranges that take in the records
 // close to each other (the gap allowed follows what the link has shown: see LinkProfile).
-// A record that did not arrive whole, or does not check, is retried alone with its batch's
-// other failures; the records that arrived are kept.
+// Each record goes to the writer as soon as its last byte arrived, while the rest of the
+// answer is still coming, so a run that ends early keeps every record it received whole. A
+// record that did not arrive whole, or does not check, is retried with its batch's other
+// failures; the records that arrived are kept.
 //
 // Life of one update: Reset and SetupSlots while idle, Begin, AddDownload from the update
 // thread (each updater hands over its downloads once its analysis is complete), then Start. The end
