@@ -5,9 +5,11 @@
 #include "kernel/Log.h"
 #include "launcher/FileVersion.h"
 #include "launcher/LauncherControl.h"
+#include "launcher/checker/CheckList.h"
 #include "launcher/report/Browser.h"
 #include "platform/System.h"
 #include "ui/CZoneItemUI.h"
+#include "ui/CheckingDialog.h"
 #include "ui/LauncherMessageBox.h"
 #include "ui/QtText.h"
 #include "ui/SettingDialog.h"
@@ -59,8 +61,7 @@ void CMainWnd::InitWindow() {
     });
     BindClick(QStringLiteral("StartGameBtn"), [this](dui::TNotifyUI&) { OnStartGame(); });
     BindClick(QStringLiteral("GameSettingBtn"), [this](dui::TNotifyUI&) { OpenSettings(); });
-    // The repair checker opens here once it is part of the program.
-    BindClick(QStringLiteral("GameRepairBtn"), [](dui::TNotifyUI&) {});
+    BindClick(QStringLiteral("GameRepairBtn"), [this](dui::TNotifyUI&) { OpenChecker(); });
     BindClick(QStringLiteral("btn_min"), [this](dui::TNotifyUI&) { Minimize(); });
     const std::pair<const char*, String (*)()> links[] = {
         {"gw", &WebPages::Home}, {"zc", &WebPages::Register},  {"cz", &WebPages::Payment},
@@ -162,6 +163,17 @@ void CMainWnd::OpenSettings() {
     dialog->ShowModal();
 }
 
+void CMainWnd::OpenChecker() {
+    auto* dialog = new CheckingDialog(m_launcher.CreateCheckList(), [this] { OnStartGame(); });
+    m_checkingDialog = dialog;
+    if (!dialog->Create(this, QString::fromUtf16(u"配置設置"))) {
+        delete dialog;
+        return;
+    }
+    dialog->CenterWindow();
+    dialog->ShowModal();
+}
+
 bool CMainWnd::HandleFrontEndItem(const FrontEndQueue::Item& item) {
     if (item.close) {
         CloseAll();
@@ -215,9 +227,15 @@ SettingDialog* CMainWnd::settingDialog() const {
     return m_settingDialog;
 }
 
+CheckingDialog* CMainWnd::checkingDialog() const {
+    return m_checkingDialog;
+}
+
 bool CMainWnd::CanClose() {
     if (m_settingDialog)
         m_settingDialog->Close(0);
+    if (m_checkingDialog)
+        m_checkingDialog->Close(0);
     return true;
 }
 

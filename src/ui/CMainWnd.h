@@ -7,6 +7,7 @@
 #include "ui/DuiDialog.h"
 #include "ui/toolkit/CWebBrowserEventHandler.h"
 
+class CheckingDialog;
 class CZoneItemUI;
 class LauncherControl;
 class SettingDialog;
@@ -47,6 +48,7 @@ public:
 
     int32_t selectedZoneId() const { return m_selectedZoneId; }
     SettingDialog* settingDialog() const;
+    CheckingDialog* checkingDialog() const;
 
 protected:
     void InitWindow() override;
@@ -56,6 +58,7 @@ protected:
 private:
     void OnStartGame();
     void OpenSettings();
+    void OpenChecker();
     void SetActionButtons(bool enabled);
     void RefreshProgress();
     void ShowPage(int page);
@@ -78,6 +81,7 @@ private:
     dui::CLabelUI* m_progressText = nullptr;
     dui::CTabLayoutUI* m_tab = nullptr;
     QPointer<SettingDialog> m_settingDialog;
+    QPointer<CheckingDialog> m_checkingDialog;
     dui::CTileLayoutUI* m_zoneList = nullptr;
     dui::CTileLayoutUI* m_recentZoneList = nullptr;
     int32_t m_selectedZoneId = 0;

@@ -1,13 +1,16 @@
 // Draws the images of the launcher's skin into a folder: plain shapes and gradients of a
-// dark theme, at twice their size in the layout so they stay sharp on dense screens.
-//     skindraw OUTDIR
+// dark theme, at twice their size in the layout so they stay sharp on dense screens. Qt
+// writes no GIF, so the animations' frames go to ImageMagick's convert, given as CONVERT.
+//     skindraw OUTDIR CONVERT
 #include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
+#include <QProcess>
 #include <QRadialGradient>
+#include <QStringList>
 #include <cstdio>
 #include <functional>
 
@@ -137,14 +140,101 @@ void mainBackground(QPainter& p, QRectF r) {
     p.fillRect(QRectF(0, r.height() - 150, r.width(), 1), kLine);
 }
 
+// GIF keeps one bit of transparency: edges are blended here onto the colour of the panel the
+// animation sits on, so they stay smooth; only untouched pixels stay transparent.
+QImage flattenOnto(const QImage& drawn, const QColor& back) {
+    QImage image = drawn.convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < image.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            const int a = qAlpha(line[x]);
+            if (a == 0)
+                continue;
+            auto mix = [a](int front, int behind) {
+                return (front * a + behind * (255 - a)) / 255;
+            };
+            line[x] = qRgb(mix(qRed(line[x]), back.red()), mix(qGreen(line[x]), back.green()),
+                           mix(qBlue(line[x]), back.blue()));
+        }
+    }
+    return image;
+}
+
+// An animation of frames each painted with the frame's index; delay in hundredths of a second.
+bool saveAnimation(const QString& dir, const QString& convert, const QString& name, int size,
+                   int frames, int delay,
+                   const std::function<void(QPainter&, QRectF, int)>& paint) {
+    const QColor behind(0x15, 0x1A, 0x27);  // the checking dialog's panel around its rows
+    QDir frameDir(dir + QStringLiteral("/frames"));
+    frameDir.removeRecursively();
+    QDir().mkpath(frameDir.path());
+    QStringList args = {QStringLiteral("-dispose"), QStringLiteral("Background"),
+                        QStringLiteral("-delay"),   QString::number(delay),
+                        QStringLiteral("-loop"),    QStringLiteral("0")};
+    for (int i = 0; i < frames; ++i) {
+        QImage image(size * kDensity, size * kDensity, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter p(&image);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.scale(kDensity, kDensity);
+        paint(p, QRectF(0, 0, size, size), i);
+        p.end();
+        QString frame = frameDir.filePath(QStringLiteral("%1.png").arg(i, 3, 10, QChar(u'0')));
+        if (!flattenOnto(image, behind).save(frame))
+            return false;
+        args << frame;
+    }
+    args << dir + u'/' + name;
+    const int status = QProcess::execute(convert, args);
+    frameDir.removeRecursively();
+    if (status != 0) {
+        std::fprintf(stderr, "skindraw: %s failed (%d) on %s\n", qPrintable(convert), status,
+                     qPrintable(name));
+        return false;
+    }
+    return true;
+}
+
+// A ring whose bright arc turns once over the frames.
+void spinner(QPainter& p, QRectF r, int frame, int frames) {
+    QRectF ring = r.adjusted(3, 3, -3, -3);
+    p.setBrush(Qt::NoBrush);
+    p.setPen(QPen(kLine, 2.4));
+    p.drawEllipse(ring);
+    p.setPen(QPen(kAccentLight, 2.4, Qt::SolidLine, Qt::RoundCap));
+    const int start = 90 * 16 - frame * 360 * 16 / frames;
+    p.drawArc(ring, start, -100 * 16);
+}
+
+// A filled disc with a tick (passed) or a cross (failed).
+void verdict(QPainter& p, QRectF r, bool passed) {
+    QRectF disc = r.adjusted(1.5, 1.5, -1.5, -1.5);
+    p.setPen(Qt::NoPen);
+    p.setBrush(passed ? QColor(0x10, 0xB9, 0x81) : QColor(0xEF, 0x44, 0x44));
+    p.drawEllipse(disc);
+    p.setPen(QPen(Qt::white, 2.2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    const QPointF c = r.center();
+    if (passed) {
+        QPainterPath tick;
+        tick.moveTo(c + QPointF(-4.5, 0.3));
+        tick.lineTo(c + QPointF(-1.2, 3.6));
+        tick.lineTo(c + QPointF(4.8, -3.4));
+        p.drawPath(tick);
+    } else {
+        p.drawLine(c + QPointF(-3.6, -3.6), c + QPointF(3.6, 3.6));
+        p.drawLine(c + QPointF(-3.6, 3.6), c + QPointF(3.6, -3.6));
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: skindraw OUTDIR\n");
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: skindraw OUTDIR CONVERT\n");
         return 2;
     }
     QString dir = QString::fromLocal8Bit(argv[1]);
+    QString convert = QString::fromLocal8Bit(argv[2]);
     QDir().mkpath(dir);
     bool ok = true;
     auto draw = [&](const char* name, int w, int h, const Painter& paint) {
@@ -204,6 +294,18 @@ int main(int argc, char** argv) {
     draw("option_hot.png", 110, 28, radio(false, kAccentLight));
     draw("option_selected.png", 110, 28, radio(true, kAccentLight));
     draw("option_disabled.png", 110, 28, radio(false, kDisabled));
+
+    // The checking dialog's rows: a check in progress, then its verdict.
+    constexpr int kSpinnerFrames = 12;
+    ok = saveAnimation(dir, convert, QStringLiteral("checking.gif"), 20, kSpinnerFrames, 8,
+                       [](QPainter& p, QRectF r, int i) { spinner(p, r, i, kSpinnerFrames); }) &&
+         ok;
+    ok = saveAnimation(dir, convert, QString::fromUtf8("列表正確.gif"), 20, 1, 0,
+                       [](QPainter& p, QRectF r, int) { verdict(p, r, true); }) &&
+         ok;
+    ok = saveAnimation(dir, convert, QString::fromUtf8("列表異常.gif"), 20, 1, 0,
+                       [](QPainter& p, QRectF r, int) { verdict(p, r, false); }) &&
+         ok;
     // The archive's table of contents: every file of the folder, layouts included.
     QFile list(dir + QStringLiteral("/files.txt"));
     if (!list.open(QIODevice::WriteOnly))
