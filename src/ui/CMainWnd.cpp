@@ -155,17 +155,17 @@ void CMainWnd::OnStartGame() {
 void CMainWnd::OpenSettings() {
     auto* dialog = new SettingDialog(m_launcher);
     m_settingDialog = dialog;
-    if (!dialog->Create(this, QString::fromUtf16(u"配置設置"))) {
-        delete dialog;
-        return;
-    }
-    dialog->CenterWindow();
-    dialog->ShowModal();
+    RunDialog(dialog);
 }
 
 void CMainWnd::OpenChecker() {
     auto* dialog = new CheckingDialog(m_launcher.CreateCheckList(), [this] { OnStartGame(); });
     m_checkingDialog = dialog;
+    RunDialog(dialog);
+}
+
+void CMainWnd::RunDialog(dui::DuiDialog* dialog) {
+    // Both dialogs carry the settings dialog's title.
     if (!dialog->Create(this, QString::fromUtf16(u"配置設置"))) {
         delete dialog;
         return;

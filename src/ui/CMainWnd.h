@@ -59,6 +59,8 @@ private:
     void OnStartGame();
     void OpenSettings();
     void OpenChecker();
+    // Runs an auto-deleting dialog modally over this window.
+    void RunDialog(dui::DuiDialog* dialog);
     void SetActionButtons(bool enabled);
     void RefreshProgress();
     void ShowPage(int page);

@@ -88,7 +88,8 @@ FrontEndLoop::Result WindowFrontEnd::Run(LauncherControl& launcher, FrontEndQueu
     if (main)
         delete main.data();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    return closeRequested ? kProcessPending : kFailed;
+    // A window the player closed is an ordinary end of the run, not a failure.
+    return closeRequested ? kProcessPending : kDone;
 }
 
 void WindowFrontEnd::ShowStartFailure(const String& line) {

@@ -15,9 +15,12 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <thread>
 
 #include "PatchFixture.h"
+#include "TestServer.h"
+#include "pack/xWinInPack.h"
 
 extern char** environ;
 
@@ -347,6 +350,26 @@ public:
     std::string run(const std::string& line) const {
         return commandOutput("DISPLAY=" + m_name + " " + line);
     }
+    // The first window of this title, once it has appeared.
+    std::string findWindow(const std::string& title) const {
+        std::string id = run("xdotool search --sync --name '^" + title + "$' | head -1");
+        return id.substr(0, id.find('\n'));
+    }
+    struct Geometry {
+        int x = 0, y = 0, width = 0, height = 0;
+    };
+    Geometry geometry(const std::string& window) const {
+        std::string shell = run("xdotool getwindowgeometry --shell " + window);
+        auto value = [&](const std::string& key) {
+            size_t at = shell.find(key + "=");
+            return at == std::string::npos ? 0 : std::atoi(shell.c_str() + at + key.size() + 1);
+        };
+        return {value("X"), value("Y"), value("WIDTH"), value("HEIGHT")};
+    }
+    // A left click at a point of the screen.
+    void click(int x, int y) const {
+        run("xdotool mousemove --sync " + std::to_string(x) + " " + std::to_string(y) + " click 1");
+    }
 
 private:
     pid_t m_pid = -1;
@@ -366,6 +389,34 @@ bool waitForLogLine(const std::string& logDir, const std::string& text,
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
     return false;
+}
+
+// Starts the real Launcher with its window on the display and its lists from base, and waits
+// until the window shows and the server list has arrived: the window's id, empty on failure.
+std::string openWindow(const PatchFixture& fx, const VirtualDisplay& display,
+                       const std::string& base, std::vector<std::string> env, pid_t& launcher) {
+    env.push_back("VELKA2_SERVERLIST_SOURCES=" + base + ",srv;" + base + ",srv");
+    env.push_back("DISPLAY=" + display.name());
+    env.push_back("QT_QPA_PLATFORM=xcb");
+    // The browser engine's and the display libraries' own allocations trip these checks in
+    // sanitizer builds (D-Bus keeps a buffer to the end).
+    env.push_back(
+        "ASAN_OPTIONS=detect_leaks=0:new_delete_type_mismatch=0:alloc_dealloc_mismatch=0");
+    launcher = startProgram({fx.installPath("Launcher")}, env, fx.root().path());
+    if (launcher <= 0) {
+        ADD_FAILURE() << "Launcher did not start";
+        return {};
+    }
+    std::string window = display.findWindow("Velka2");
+    if (window.empty()) {
+        ADD_FAILURE() << finishProgram(launcher, fx.root().path(), std::chrono::seconds(1)).err;
+        return {};
+    }
+    if (!waitForLogLine(fx.installPath("log"), "OnFSListDown", std::chrono::seconds(30))) {
+        ADD_FAILURE() << "the server list did not arrive";
+        return {};
+    }
+    return window;
 }
 
 TEST_F(LauncherProcessTest, EntryTypeWithoutARunningLauncherExitsOne) {
@@ -389,51 +440,58 @@ TEST_F(LauncherProcessTest, WindowUnderXvfbStartsTheGameOnReturn) {
     std::string shots = VELKA2_SCREENSHOT_DIR;
     fs::create_directories(shots);
 
-    std::string sources = "VELKA2_SERVERLIST_SOURCES=" + address + ",srv;" + address + ",srv";
-    pid_t launcher = startProgram(
-        {fx.installPath("Launcher")},
-        {sources, "DISPLAY=" + display.name(), "VELKA2_NEWS_URL=http://" + address + "/news.html",
-         "QTWEBENGINE_CHROMIUM_FLAGS=--no-sandbox --disable-gpu", "QT_QPA_PLATFORM=xcb",
-         // The browser engine's own allocations trip these checks in sanitizer builds.
-         "ASAN_OPTIONS=detect_leaks=0:new_delete_type_mismatch=0:alloc_dealloc_mismatch=0"},
-        fx.root().path());
-    ASSERT_GT(launcher, 0);
-    std::string window = display.run("xdotool search --sync --name '^Velka2$' | head -1");
-    window = window.substr(0, window.find('\n'));
-    ASSERT_FALSE(window.empty())
-        << finishProgram(launcher, fx.root().path(), std::chrono::seconds(1)).err;
-    ASSERT_TRUE(waitForLogLine(fx.installPath("log"), "OnFSListDown", std::chrono::seconds(30)));
+    pid_t launcher = -1;
+    std::string window = openWindow(fx, display, address,
+                                    {"VELKA2_NEWS_URL=http://" + address + "/news.html",
+                                     "QTWEBENGINE_CHROMIUM_FLAGS=--no-sandbox --disable-gpu"},
+                                    launcher);
+    ASSERT_FALSE(window.empty());
 
     // Another launcher of the same installation tells this one the network entry.
     Result entry =
         runProgram({fx.installPath("Launcher"), "--entrytype", "2"}, {}, fx.installPath("log"));
     EXPECT_EQ(entry.status, 0) << entry.err;
 
-    std::string geometry = display.run("xdotool getwindowgeometry --shell " + window);
-    auto value = [&](const std::string& key) {
-        size_t at = geometry.find(key + "=");
-        return at == std::string::npos ? 0 : std::atoi(geometry.c_str() + at + key.size() + 1);
-    };
-    int x = value("X"), y = value("Y"), w = value("WIDTH"), h = value("HEIGHT");
+    auto [x, y, w, h] = display.geometry(window);
     ASSERT_EQ(w, 1780);
     ASSERT_EQ(h, 904);
     std::string crop = " -crop " + std::to_string(w) + "x" + std::to_string(h) + "+" +
                        std::to_string(x) + "+" + std::to_string(y) + " +repage ";
     auto click = [&](int cx, int cy) {
-        display.run("xdotool mousemove --sync " + std::to_string(x + cx) + " " +
-                    std::to_string(y + cy) + " click 1");
+        display.click(x + cx, y + cy);
         std::this_thread::sleep_for(std::chrono::milliseconds(700));
+    };
+    // The window's pixels: a digest that changes when anything on it is repainted.
+    auto pixels = [&] { return display.run("import -window root" + crop + "rgb:- | md5sum"); };
+    // Waits until the window shows something other than `before` and has stopped changing,
+    // so a picture is taken only once the page has painted.
+    auto painted = [&](const std::string& before) {
+        std::string last = pixels();
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+        while (std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            std::string now = pixels();
+            if (now == last && now != before)
+                return now;
+            last = now;
+        }
+        ADD_FAILURE() << "the window did not settle";
+        return last;
     };
     auto shoot = [&](const std::string& name) {
         display.run("import -window root" + crop + shots + "/" + name);
         EXPECT_TRUE(fs::exists(shots + "/" + name)) << name;
     };
-    std::this_thread::sleep_for(std::chrono::seconds(2));  // the news page paints
+    std::this_thread::sleep_for(std::chrono::seconds(2));  // the news page loads
+    std::string mainPage = painted("");
     shoot("main-window.png");
     click(1250 + 338 + 60, 65 + 28 + 64 + 20);  // ChangeZoneBtn
+    painted(mainPage);
     shoot("zone-page.png");
-    click(500 + 410 + 60, 65 + 40 + 450 + 20);   // SelectZoneCancelBtn
+    click(500 + 410 + 60, 65 + 40 + 450 + 20);  // SelectZoneCancelBtn
+    std::string backOnMain = painted("");
     click(1250 + 32 + 102, 65 + 28 + 500 + 22);  // GameSettingBtn
+    painted(backOnMain);
     shoot("settings-dialog.png");
     display.run("xdotool key --clearmodifiers Escape");
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
@@ -448,6 +506,73 @@ TEST_F(LauncherProcessTest, WindowUnderXvfbStartsTheGameOnReturn) {
     std::string ini = readFile(fx.installPath("config.ini"));
     EXPECT_NE(ini.find("entrytype=1"), std::string::npos) << ini;
     EXPECT_NE(ini.find("entrytypesave=1"), std::string::npos) << ini;
+}
+
+// Closing the window while the update writes into an installed pack is an ordinary end: the
+// update stops, the pack stays whole (each entry old or new), no game starts, exit status 0.
+TEST_F(LauncherProcessTest, ClosingTheWindowDuringAnUpdateEndsTheRunCleanly) {
+    if (!onPath("Xvfb") || !onPath("xdotool"))
+        GTEST_SKIP() << "Xvfb or xdotool missing";
+    VirtualDisplay display;
+    ASSERT_FALSE(display.name().empty()) << "Xvfb did not start";
+    std::mt19937 random(11);
+    auto content = [&](size_t size) {
+        std::string bytes(size, '\0');
+        for (char& c : bytes) c = static_cast<char>(random());
+        return bytes;
+    };
+    PatchFixture::Entries installed, served;
+    for (int e = 0; e < 200; ++e) {
+        std::string name = "dir\\f" + std::to_string(e) + ".dat";
+        installed[name] = content(2000);
+        served[name] = content(20000);
+    }
+    fx.PublishPack("zone1/data/a.pak", served, false, false, false);
+    fx.PublishFileList("zone1", {"data/a.pak"});
+    fs::create_directories(fx.installPath("data"));
+    PatchFixture::WritePack(fx.installPath("data/a.pak"), installed, false, false, false);
+    const std::string before = readFile(fx.installPath("data/a.pak"));
+    const PatchFixture::Entries oldEntries = PatchFixture::ReadPack(fx.installPath("data/a.pak"));
+    const PatchFixture::Entries newEntries =
+        PatchFixture::ReadPack(fx.patchPath("zone1/data/a.pak"));
+    // The pack's records come in part, then the server holds every request of them.
+    TestServer slow(fx.root().path() + "/patch");
+    slow.setFault("/zone1/data/a.pak", TestServer::Fault::stall(256 * 1024));
+    fx.PublishServerList(slow.address(), "zone1");
+
+    pid_t launcher = -1;
+    std::string window = openWindow(fx, display, slow.address(), {"VELKA2_NEWS_URL="}, launcher);
+    ASSERT_FALSE(window.empty());
+    display.run("xdotool windowfocus --sync " + window + " key --clearmodifiers Return");
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (readFile(fx.installPath("data/a.pak")) == before &&
+           std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ASSERT_NE(readFile(fx.installPath("data/a.pak")), before) << "the update wrote nothing";
+
+    // The close button in the window's upper right corner.
+    VirtualDisplay::Geometry at = display.geometry(window);
+    display.click(at.x + 1728 + 16, at.y + 16 + 16);
+    Result r = finishProgram(launcher, fx.root().path(), std::chrono::seconds(30));
+    slow.releaseStalls();
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_FALSE(fs::exists(started())) << "no game after a close";
+    xWinInPack pack;
+    ASSERT_TRUE(pack.open(String::fromUtf8(fx.installPath("data/a.pak"))));
+    EXPECT_TRUE(pack.checkAll());
+    pack.close();
+    const PatchFixture::Entries now = PatchFixture::ReadPack(fx.installPath("data/a.pak"));
+    ASSERT_EQ(now.size(), oldEntries.size());
+    size_t renewed = 0;
+    for (const auto& [hash, bytes] : now) {
+        SCOPED_TRACE(hash);
+        bool isOld = oldEntries.count(hash) && oldEntries.at(hash) == bytes;
+        bool isNew = newEntries.count(hash) && newEntries.at(hash) == bytes;
+        EXPECT_TRUE(isOld || isNew);
+        renewed += isNew ? 1 : 0;
+    }
+    EXPECT_GT(renewed, 0u);
+    EXPECT_LT(renewed, now.size()) << "the close came before the update's end";
 }
 
 }  // namespace
