@@ -41,6 +41,9 @@ public:
     std::vector<std::string> texts;
 };
 
+const char* const kListRefused = "下載文件列表失敗。請切換網絡類型再次嘗試。";
+const char* const kIncomplete = "部分文件更新失敗，請檢查網絡後重試。";
+
 struct Outcome {
     bool closed = false;  // the run ended with a process start
     LauncherSnapshot snapshot;
@@ -521,7 +524,14 @@ TEST_F(UpdateTest, UnsafeNamesAreNeverWrittenOutsideTheInstallation) {
                    {{"..\\escape.txt", "x"}, {"ok.txt", "fine"}, {"sub\\..\\..\\up.txt", "x"}},
                    true);
     fx.PublishFileList("zone1", {"data/evil.unpack"});
-    runLauncher();
+    // Files the list meant to install are missing: the game does not start, this run nor
+    // the next.
+    for (int run = 0; run < 2; ++run) {
+        Outcome out = runLauncher();
+        EXPECT_FALSE(out.closed);
+        EXPECT_EQ(out.snapshot.statusText, String(kIncomplete));
+        EXPECT_TRUE(out.startFile.empty());
+    }
     EXPECT_EQ(readFile(fx.installPath("ok.txt")), "fine");
     EXPECT_FALSE(fs::exists(fx.root().path() + "/escape.txt"));
     EXPECT_FALSE(fs::exists(fx.root().path() + "/up.txt"));
@@ -774,9 +784,6 @@ struct Attack {
     const char* status;
 };
 
-const char* const kListRefused = "下載文件列表失敗。請切換網絡類型再次嘗試。";
-const char* const kIncomplete = "部分文件更新失敗，請檢查網絡後重試。";
-
 class SignedUpdateTest : public UpdateTest, public ::testing::WithParamInterface<Attack> {};
 
 void PrintTo(const Attack& attack, std::ostream* out) {
@@ -897,4 +904,177 @@ TEST_F(UpdateTest, SignedListsUpdateAsBeforeAndAnOlderListIsNeverTakenAgain) {
     EXPECT_FALSE(replayed.closed);
     EXPECT_EQ(replayed.snapshot.statusText, String(kListRefused));
     EXPECT_EQ(readFile(fx.installPath("data/a.pak")), version2);
+}
+
+// Pack paths of the list that would leave the installation or name a root or a drive are
+// refused before anything is opened: the safe entries are installed, the update ends
+// incomplete, and the stale-pack sweep leaves the player's packs alone.
+TEST_F(UpdateTest, UnsafePackPathsOfTheListAreRefused) {
+    const struct {
+        const char* listed;
+        std::vector<std::string> neverCreated;  // below the temporary root
+    } cases[] = {
+        {"..\\victim-outside\\victim.pak", {}},
+        {"..\\created-dir\\sub\\new.pak", {"created-dir"}},
+        {"data\\..\\..\\up.pak", {"up.pak"}},
+        {"\\tmp\\abs.pak", {"install/tmp", "install/abs.pak"}},
+        {"/tmp/abs.pak", {"install/tmp", "install/abs.pak"}},
+        {"c:\\win\\drive.pak", {"install/c:", "install/win", "install/drive.pak"}},
+        {"data\\a.pak:stream", {"install/data/a.pak:stream"}},
+        {"data\\\\twice.pak", {"install/data/twice.pak"}},
+        {"..\\must.unpack", {}},
+    };
+    fx.PublishPack("zone1/data/a.pak", {{"a1.txt", "one"}}, false, true, false);
+    fx.PublishPack("zone1/data/evil.pak", {{"e.txt", "server's"}}, false, true, false);
+    fx.PublishFileList("zone1", {"data/a.pak", "data/evil.pak"});
+    const std::string list = readFile(fx.patchPath("zone1/velka2.flist"));
+    const std::string victim = fx.root().path() + "/victim-outside/victim.pak";
+    fs::create_directories(fs::path(victim).parent_path());
+    std::ofstream(victim) << "player's";
+    fs::create_directories(fx.installPath("data"));
+    std::ofstream(fx.installPath("data/kept.pak")) << "player's pack";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.listed);
+        std::string doctored = list;
+        doctored.replace(doctored.find("data\\evil.pak"), 13, c.listed);
+        server->setContent("/zone1/velka2.flist", doctored);
+        server->clearRequests();
+        Outcome out = runLauncher();
+        EXPECT_FALSE(out.closed);
+        EXPECT_EQ(out.snapshot.statusText, String(kIncomplete));
+        EXPECT_TRUE(out.startFile.empty());
+        expectPackMatches("data/a.pak");
+        EXPECT_EQ(readFile(victim), "player's");
+        EXPECT_EQ(readFile(fx.installPath("data/kept.pak")), "player's pack");
+        for (const std::string& rel : c.neverCreated)
+            EXPECT_FALSE(fs::exists(fx.root().path() + "/" + rel)) << rel;
+        // Nothing of the refused entry was asked for either.
+        for (const auto& r : server->requests())
+            EXPECT_TRUE(r.path == "/zone1/data/a.pak" || r.path.find("velka2") != std::string::npos ||
+                        r.path.starts_with("/srv/"))
+                << r.path;
+    }
+}
+
+// Only files whose extension is ".pak", in any letter case, are stale candidates; a list that
+// names no file at all deletes nothing.
+TEST_F(UpdateTest, StaleSweepTakesOnlyUnlistedPacks) {
+    publishVersion1();
+    ASSERT_TRUE(runLauncher().closed);
+    const struct {
+        const char* rel;
+        bool kept;
+    } files[] = {
+        {"data/base.pak.bak", true},
+        {"data/mods.paklist.txt", true},
+        {"data/screens/trip.pakistan.jpg", true},
+        {"data/pak", true},
+        {"data/old/dropped.pak", false},
+        {"data/OLD.PAK", false},
+        {"data/Mixed.Pak", false},
+    };
+    for (const auto& f : files) {
+        fs::create_directories(fs::path(fx.installPath(f.rel)).parent_path());
+        std::ofstream(fx.installPath(f.rel)) << "player's";
+    }
+
+    server->setContent("/zone1/velka2.flist",
+                       "<?xml version=\"1.0\" encoding=\"GBK\"?>\r\n"
+                       "<files time=\"2026-12-02 10\" serial=\"2\">\r\n</files>\r\n");
+    Outcome empty = runLauncher();
+    EXPECT_FALSE(empty.closed);
+    EXPECT_EQ(empty.snapshot.statusText, String(kListRefused));
+    for (const auto& f : files) EXPECT_TRUE(fs::exists(fx.installPath(f.rel))) << f.rel;
+    expectPackMatches("data/a.pak");
+    expectPackMatches("data/sub/b.pak");
+
+    server->setContent("/zone1/velka2.flist", readFile(fx.patchPath("zone1/velka2.flist")));
+    ASSERT_TRUE(runLauncher().closed);
+    for (const auto& f : files) {
+        EXPECT_EQ(fs::exists(fx.installPath(f.rel)), f.kept) << f.rel;
+        if (f.kept) {
+            EXPECT_EQ(readFile(fx.installPath(f.rel)), "player's") << f.rel;
+        }
+    }
+    expectPackMatches("data/a.pak");
+    expectPackMatches("data/sub/b.pak");
+}
+
+// A listed file the servers cannot deliver fails the update: no game start, the player's
+// old pack untouched, and no empty pack where there was none.
+TEST_F(UpdateTest, ListedFileThatCannotBeFetchedFailsTheUpdate) {
+    const struct {
+        const char* name;
+        const char* path;
+        TestServer::Fault fault;
+        bool installedBefore;
+    } cases[] = {
+        {"pack missing, fresh", "data/a.pak", TestServer::Fault::answer(404), false},
+        {"pack failing, fresh", "data/sub/b.pak", TestServer::Fault::answer(500), false},
+        {"loose files missing", "data/loose.unpack", TestServer::Fault::answer(404), false},
+        {"new version missing", "data/a.pak", TestServer::Fault::answer(404), true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(fx.installPath(""));
+        fs::create_directories(fx.installPath(""));
+        server->clearFaults();
+        publishVersion1();
+        std::string before;
+        if (c.installedBefore) {
+            ASSERT_TRUE(runLauncher().closed);
+            before = readFile(fx.installPath(c.path));
+            fx.PublishPack("zone1/data/a.pak", {{"a1.txt", "one, v2"}}, false, true, false);
+            fx.PublishFileList("zone1", {"data/a.pak", "data/sub/b.pak", "data/loose.unpack"});
+        }
+        server->setFault(std::string("/zone1/") + c.path, c.fault);
+        Outcome out = runLauncher(false, std::chrono::seconds(120));
+        EXPECT_FALSE(out.closed);
+        EXPECT_EQ(out.snapshot.statusText, String(kIncomplete));
+        EXPECT_TRUE(out.startFile.empty());
+        if (c.installedBefore) {
+            EXPECT_EQ(readFile(fx.installPath(c.path)), before);
+        } else {
+            EXPECT_FALSE(fs::exists(fx.installPath(c.path)));
+        }
+        const bool looseMissing = std::string(c.path) == "data/loose.unpack";
+        EXPECT_EQ(fs::exists(fx.installPath("readme.txt")), !looseMissing);
+    }
+}
+
+// A server that never ends a text the launcher reads whole: the download stops at the
+// text's cap and fails; the launcher neither grows nor hangs.
+TEST_F(UpdateTest, EndlessTextsEndAtTheirCap) {
+    const struct {
+        const char* path;
+        bool signedLists;
+        const char* status;  // nullptr: the update still succeeds
+    } cases[] = {
+        {"/zone1/velka2.flist", false, kListRefused},
+        {"/srv/vk2_patchp1.txt", false, nullptr},
+        {"/zone1/velka2.flist.sig", true, kListRefused},
+        {"/zone1/data/a.pak.manifest", true, kIncomplete},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        fs::remove_all(fx.installPath(""));
+        fs::create_directories(fx.installPath(""));
+        server->clearFaults();
+        publisherKey = c.signedLists ? kTestPublicKey : "";
+        publishVersion1();
+        fx.SignLists("zone1");
+        server->setFault(c.path, TestServer::Fault::endless());
+        server->clearRequests();
+        Outcome out = runLauncher(false, std::chrono::seconds(120));
+        EXPECT_EQ(out.closed, c.status == nullptr) << out.snapshot.statusText.toUtf8();
+        if (c.status) {
+            EXPECT_EQ(out.snapshot.statusText, String(c.status));
+        }
+        uint64_t sent = 0;
+        for (const auto& r : server->requests())
+            sent += r.path == c.path ? r.sent : 0;
+        // Every try stops soon after its cap (16 MiB at most) and only a few are made.
+        EXPECT_GT(sent, 0u);
+        EXPECT_LT(sent, uint64_t{400} << 20);
+    }
 }

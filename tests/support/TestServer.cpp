@@ -151,6 +151,25 @@ void TestServer::waitWhileStalled() {
     m_released.wait(guard, [&] { return m_stopping || m_releases != releases; });
 }
 
+void TestServer::sendEndless(httplib::Response& response, size_t index, uint64_t cleared) {
+    response.set_chunked_content_provider(
+        "text/xml", [this, index, cleared](size_t, httplib::DataSink& sink) {
+            static const std::string piece = [] {
+                std::string text;
+                while (text.size() < 65536) text += "<file path=\"data\\more.pak\"/>\r\n";
+                return text;
+            }();
+            {
+                std::lock_guard<std::mutex> guard(m_lock);
+                if (m_stopping)
+                    return false;
+                if (m_requestsCleared == cleared && index < m_requests.size())
+                    m_requests[index].sent += piece.size();
+            }
+            return sink.write(piece.data(), piece.size());
+        });
+}
+
 void TestServer::answer(const httplib::Request& request, httplib::Response& response) {
     Fault fault;
     bool faulty = false;
@@ -185,6 +204,10 @@ void TestServer::answer(const httplib::Request& request, httplib::Response& resp
     }
     if (faulty && fault.kind == Fault::Kind::Close) {
         closeConnection(request);
+        return;
+    }
+    if (faulty && fault.kind == Fault::Kind::Endless) {
+        sendEndless(response, index, cleared);
         return;
     }
 

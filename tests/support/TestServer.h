@@ -37,6 +37,8 @@ public:
             FirstRangeOnly,  // answer a request for several ranges with its first alone
             ReverseParts,    // send the parts of a multipart answer last first
             Redirect,        // answer 302 with `location` as the Location header
+            Endless,         // answer 200 with a body that never ends, until the client
+                             // leaves or the server stops
         };
         Kind kind = Kind::Status;
         int status = 500;
@@ -67,6 +69,7 @@ public:
         static Fault redirect(std::string location, int times = -1) {
             return {Kind::Redirect, 302, 0, times, std::move(location)};
         }
+        static Fault endless(int times = -1) { return {Kind::Endless, 200, 0, times, {}}; }
         static Fault firstRangeOnly(int times = -1) {
             return {Kind::FirstRangeOnly, 0, 0, times, {}};
         }
@@ -111,6 +114,8 @@ public:
 private:
     void answer(const httplib::Request& request, httplib::Response& response);
     bool takeFault(const httplib::Request& request, Fault& fault);
+    // The Endless fault's answer; counts what it sends for request `index`.
+    void sendEndless(httplib::Response& response, size_t index, uint64_t cleared);
     // Holds a stalled answer until releaseStalls or the server's end.
     void waitWhileStalled();
 

@@ -79,6 +79,7 @@ TEST_F(ServerStateTest, FailedQueriesPostNothingAndKeepTheAnswer) {
         {"connection closed", TestServer::Fault::close(), kReply},
         {"truncated", TestServer::Fault::truncate(10), kReply},
         {"empty body", std::nullopt, ""},
+        {"answer that never ends", TestServer::Fault::endless(), kReply},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -86,9 +87,13 @@ TEST_F(ServerStateTest, FailedQueriesPostNothingAndKeepTheAnswer) {
         server.setContent("/getzonestate", c.body);
         if (c.fault)
             server.setFault("/getzonestate", *c.fault);
+        server.clearRequests();
         state.run();
         EXPECT_FALSE(ZoneStateReady());
         EXPECT_EQ(state.GetAnswer(), kReply);
+        // Read no further than its cap and the connection's buffers.
+        for (const auto& r : server.requests())
+            EXPECT_LT(r.sent, uint64_t{ServerState::kAnswerCapacity} + (8u << 20));
     }
 }
 

@@ -5,6 +5,7 @@
 #include "kernel/FileSystem.h"
 #include "kernel/Log.h"
 #include "kernel/MemoryStream.h"
+#include "kernel/SafeName.h"
 #include "launcher/update/ListTrust.h"
 #include "launcher/update/UpdateHost.h"
 #include "launcher/update/xDataPackUpdater.h"
@@ -122,7 +123,16 @@ bool FileList::DownloadAndParse() {
     if (!trust.IsCurrent(serialName, list.serial))
         return false;
     trust.Accept(serialName, list.serial);
+    bool refused = false;
     for (const PatchList::Entry& listEntry : list.entries) {
+        // The path becomes a file below the installation: a server's path that could leave
+        // it (or open a device) is refused before anything is opened.
+        if (Status safe = checkSafeName(listEntry.path.view()); !safe.ok()) {
+            LogErrorW(u"file list entry %s refused: %s", listEntry.path, safe.message());
+            m_host.MarkUpdateIncomplete(u"unsafe path in the file list: " + listEntry.path);
+            refused = true;
+            continue;
+        }
         FileEntry entry;
         entry.path = listEntry.path;
         entry.code = listEntry.code;
@@ -130,7 +140,9 @@ bool FileList::DownloadAndParse() {
         entry.manifest = listEntry.manifest;
         m_entries.push_back(entry);
     }
-    RemoveStalePacks();
+    // A list with a refused entry is not the whole truth: the pack it meant may look stale.
+    if (!refused)
+        RemoveStalePacks();
     for (const FileEntry& entry : m_entries) {
         if (entry.code != 0 && entry.size != 0)
             CreateUpdater(entry);
@@ -140,8 +152,11 @@ bool FileList::DownloadAndParse() {
 
 void FileList::RemoveStalePacks() {
     std::vector<String> found;
-    listFiles(m_options.installDir + u"data\\", String(), found, u".pak", false);
+    listFiles(m_options.installDir + u"data\\", String(), found, String(), false);
     for (const String& rel : found) {
+        // Only packs: the player's "base.pak.bak" or "trip.pakistan.jpg" are no candidates.
+        if (rel.extension().toLower() != u"pak")
+            continue;
         String candidate = (u"data\\" + rel).toLower();
         bool listed = false;
         for (const FileEntry& entry : m_entries) listed = listed || entry.path == candidate;

@@ -15,6 +15,7 @@
 #include "net/DownloadSink.h"
 #include "net/DownloadText.h"
 #include "net/IFileDownload.h"
+#include "pack/PackJournal.h"
 #include "pack/Crc32.h"
 #include "pack/PackFormat.h"
 
@@ -48,12 +49,22 @@ String xPackUpdater::localPath() const {
 void xPackUpdater::SetEntry(const String& path) {
     m_path = path;
     if (m_path.endsWith(u".pak")) {
+        m_createdLocal = !fileExists(localPath());
         if (m_localPack.open(localPath())) {
             m_localPack.removeDuplicates();
         } else {
             LogErrorW(u"open local pack %s failured", localPath());
         }
     }
+}
+
+void xPackUpdater::discardCreatedLocal() {
+    if (!m_createdLocal || !m_localPack.getReadWriter()->isOpen() || m_localPack.indexCount() != 0)
+        return;
+    m_localPack.close();
+    LogInfoW(u"remove %s", localPath());
+    deleteFile(localPath());
+    deleteFile(pack::journalPath(localPath()));
 }
 
 bool xPackUpdater::SetupRemote(const String& baseUrl, const String& backupText, uint16_t port) {
@@ -63,6 +74,7 @@ bool xPackUpdater::SetupRemote(const String& baseUrl, const String& backupText, 
 bool xPackUpdater::openRemote() {
     if (!m_remotePack.open(m_path)) {
         LogErrorW(u"open:%s%s failured", m_patchDir, m_path);
+        m_context.host.MarkUpdateIncomplete(u"remote pack cannot be opened: " + m_path);
         return false;
     }
     // The directory of a pack from the network is untrusted: every number is checked before
@@ -136,15 +148,19 @@ bool xPackUpdater::loadManifest() {
 void xPackUpdater::Analyse() {
     m_needCount = 0;
     m_queued.clear();
-    if (!openRemote())
+    if (!openRemote()) {
+        discardCreatedLocal();
         return;
+    }
     if (!loadManifest()) {
         m_context.host.MarkUpdateIncomplete(u"remote pack not proven by its manifest: " + m_path);
+        discardCreatedLocal();
         return;
     }
     if (!initNames()) {
         LogErrorW(u"init name file of:%s%s failured", m_patchDir, m_path);
         m_context.host.MarkUpdateIncomplete(u"names unreadable: " + m_path);
+        discardCreatedLocal();
         return;
     }
     analyseNeeds();

@@ -75,6 +75,9 @@ protected:
     // With a publisher key: fetches the manifest the list names and checks that it describes
     // the remote directory. False (with a log line) otherwise; true without a key.
     bool loadManifest();
+    // A local pack that SetEntry created, still without an entry, goes again when the
+    // analysis fails: no empty pack is left where the player had none.
+    void discardCreatedLocal();
     // The installation path of the local file ("\" separators).
     String localPath() const;
     // Closes both packs (the local one writes its header and directory). Every subclass calls
@@ -92,6 +95,7 @@ protected:
     uint32_t m_needCount = 0;
     std::vector<IndexTriple> m_queued;  // entries queued by the last analysis
     std::optional<StrongHash::Digest> m_manifestHash;
+    bool m_createdLocal = false;  // no local pack was there before SetEntry
     // Set by the analysis when a key is built in; read-only while records are downloaded.
     std::unique_ptr<PackManifest> m_manifest;
 };

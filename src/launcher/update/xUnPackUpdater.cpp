@@ -84,6 +84,9 @@ String xUnPackUpdater::targetFor(uint32_t hash) {
         return String();
     if (Status safe = checkSafeName(name.view()); !safe.ok()) {
         LogErrorW(u"unsafe name in %s skipped: %s (%s)", m_path, name, safe.message());
+        // A file the list meant to install is missing: the game must not start without it.
+        m_context.host.MarkUpdateIncomplete(u"unsafe name in " + m_path + u": " + name);
+        m_writeFailed = true;  // nor may the next run take this file as installed
         return String();
     }
     name.replace(u'/', u'\\');

@@ -36,5 +36,5 @@ private:
     xNameFile m_names;
     InstalledUnpacks::Files m_files;  // every named entry, as analysed
     uint32_t m_written = 0;
-    bool m_writeFailed = false;
+    bool m_writeFailed = false;  // a file could not be written or its name was refused
 };

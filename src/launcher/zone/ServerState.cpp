@@ -4,11 +4,10 @@
 #include <set>
 
 #include "kernel/Log.h"
-#include "kernel/MemoryStream.h"
 #include "launcher/update/FileServiceParser.h"
 #include "launcher/update/UpdateHost.h"
 #include "launcher/zone/DownloadDeadline.h"
-#include "net/DownloadSink.h"
+#include "net/DownloadText.h"
 
 namespace {
 
@@ -81,16 +80,14 @@ void ServerState::Query(const String& host, int32_t port, const String& path) {
         m_downloader.Close();
         return;
     }
-    MemoryStream stream(kAnswerCapacity, 0);
-    if (!m_downloader.Download(path, appendToStream, &stream) || stream.size() == 0) {
+    std::string text;
+    if (!downloadText(m_downloader, path, kAnswerCapacity, text) || text.empty()) {
         m_downloader.Close();
         return;
     }
     // The answer is text: it ends at its first zero byte, if any.
-    const char* data = static_cast<const char*>(stream.getData());
-    size_t size = strnlen(data, static_cast<size_t>(stream.size()));
     MutexLock lock(m_lock);
-    m_answer.assign(data, size);
+    m_answer.assign(text.c_str(), strnlen(text.c_str(), text.size()));
     m_downloader.Close();
     m_updateHost.OnZoneStatesReady();
 }
