@@ -101,9 +101,12 @@ int LauncherApp::Run(const std::vector<String>& args, FrontEndLoop& frontEnd) {
         // `Launcher --entrytype N` from the same installation reaches this run's front end.
         EntryTypeChannel entryType;
         entryType.Start(ExeDir(), queue);
-        RestoreBackFiles();
+        // A launcher ".back" at a start without "restart" was left by a run that never
+        // restarted into it: it is deleted before the other ".back" files are put in place,
+        // never installed.
         if (!restarted)
             DeleteStaleLauncherBack();
+        RestoreBackFiles();
         result = frontEnd.Run(logic, queue);
         logic.Shutdown();
         start = logic.pendingStart();

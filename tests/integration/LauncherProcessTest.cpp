@@ -15,6 +15,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <random>
 #include <thread>
 
@@ -605,4 +606,113 @@ TEST_F(LauncherProcessTest, CheckNamesADamagedEntryAndTheRepairFetchesItAgain) {
     r = launch({"--repair"});
     EXPECT_EQ(r.status, 2);
     EXPECT_NE(r.err.find("--repair goes with --check"), std::string::npos) << r.err;
+}
+
+// A "Launcher.back" is the new launcher only for the run its restart started: at any other
+// start it is a leftover (or a planted file) and is deleted, never put in place.
+TEST_F(LauncherProcessTest, LeftoverLauncherBackIsInstalledOnlyByARestart) {
+    const std::string own = readFile(fx.installPath("Launcher"));
+    const std::string planted = "#!/bin/sh\ntouch \"$(pwd)/planted-ran\"\n";
+    const struct {
+        std::vector<std::string> args;
+        bool installed;
+    } cases[] = {{{}, false}, {{"--brenna", "ch7"}, false}, {{"restart"}, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.installed ? "restart" : "plain start");
+        std::ofstream(fx.installPath("Launcher")) << own;
+        std::ofstream(fx.installPath("Launcher.back")) << planted;
+        fs::permissions(fx.installPath("Launcher.back"), fs::perms::owner_all);
+        fs::remove(started());
+        Result r = launch(c.args);
+        ASSERT_EQ(r.status, 0) << r.out << r.err;
+        ASSERT_TRUE(waitForFile(started(), std::chrono::seconds(10)));
+        EXPECT_FALSE(fs::exists(fx.installPath("Launcher.back")));
+        EXPECT_EQ(readFile(fx.installPath("Launcher")), c.installed ? planted : own);
+        EXPECT_FALSE(fs::exists(fx.installPath("planted-ran")));
+    }
+}
+
+// The launcher built with the test publisher's key against the real patch server: what a
+// server or anyone on the way changes in a signed version is refused, nothing of it is
+// installed and the game does not start; the same version signed as published updates,
+// restarting into the new launcher; the older list replayed after it is refused.
+TEST_F(LauncherProcessTest, KeyedLauncherTakesOnlyWhatThePublisherSigned) {
+    fs::copy_file(VELKA2_KEYED_LAUNCHER_BINARY, fx.installPath("Launcher"),
+                  fs::copy_options::overwrite_existing);
+    fx.PublishFileList("zone1", {"data/a.pak"}, "2026-12-01 10", 5);
+    fx.SignLists("zone1");
+    const std::string list1 = readFile(fx.patchPath("zone1/velka2.flist"));
+    const std::string signature1 = readFile(fx.patchPath("zone1/velka2.flist.sig"));
+    Result first = launch();
+    ASSERT_EQ(first.status, 0) << first.out << first.err;
+    ASSERT_TRUE(waitForFile(started(), std::chrono::seconds(10)));
+    const std::string launcher1 = readFile(fx.installPath("Launcher"));
+    const std::string pack1 = readFile(fx.installPath("data/a.pak"));
+    const auto entries1 = PatchFixture::ReadPack(fx.installPath("data/a.pak"));
+
+    const std::string launcher2 = launcher1 + std::string(1, '\0');
+    auto publishVersion2 = [&] {
+        fx.PublishPack("zone1/data/a.pak", {{"a1.txt", "one"}, {"a2.txt", "two, version 2"}},
+                       false, false, false);
+        fx.PublishPack("zone1/must.unpack", {{"Launcher", launcher2}}, true, false);
+        fx.PublishFileList("zone1", {"data/a.pak", "must.unpack"}, "2026-12-02 10", 6);
+        fx.SignLists("zone1");
+    };
+    auto writeTree = [&](const std::string& rel, const std::string& bytes) {
+        std::ofstream(fx.patchPath(rel), std::ios::binary | std::ios::trunc) << bytes;
+    };
+    const struct {
+        const char* name;
+        std::function<void()> tamper;
+    } attacks[] = {
+        {"tampered must file",
+         [&] {
+             std::string evil = fx.root().path() + "/evil.unpack";
+             PatchFixture::WritePack(evil, {{"Launcher", "#!/bin/sh\ntouch pwned\n"}}, true);
+             writeTree("zone1/must.unpack", readFile(evil));
+         }},
+        // The new launcher's bytes changed in place: the pack's directory and header agree.
+        {"tampered record",
+         [&] { PatchFixture::DamageOneEntry(fx.patchPath("zone1/must.unpack")); }},
+        {"unsigned list", [&] { fs::remove(fx.patchPath("zone1/velka2.flist.sig")); }},
+        {"list signed by another key", [&] { fx.Sign("zone1/velka2.flist", true); }},
+    };
+    for (const auto& attack : attacks) {
+        SCOPED_TRACE(attack.name);
+        publishVersion2();
+        attack.tamper();
+        fs::remove(started());
+        Result r = launch();
+        EXPECT_EQ(r.status, 1) << r.out << r.err;
+        EXPECT_FALSE(fs::exists(started()));
+        EXPECT_EQ(readFile(fx.installPath("Launcher")), launcher1);
+        EXPECT_FALSE(fs::exists(fx.installPath("Launcher.back")));
+        EXPECT_FALSE(fs::exists(fx.installPath("pwned")));
+        // The data pack holds version 1 or the signed version 2, nothing else.
+        auto installed = PatchFixture::ReadPack(fx.installPath("data/a.pak"));
+        EXPECT_TRUE(installed == entries1 ||
+                    installed == PatchFixture::ReadPack(fx.patchPath("zone1/data/a.pak")));
+    }
+
+    publishVersion2();
+    fs::remove(started());
+    Result r = launch();
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    ASSERT_TRUE(waitForFile(started(), std::chrono::seconds(30)));
+    EXPECT_EQ(readFile(fx.installPath("Launcher")), launcher2);
+    EXPECT_EQ(PatchFixture::ReadPack(fx.installPath("data/a.pak")),
+              PatchFixture::ReadPack(fx.patchPath("zone1/data/a.pak")));
+    const std::string pack2 = readFile(fx.installPath("data/a.pak"));
+
+    // Version 1's genuine list and signature, served again with its pack.
+    fx.PublishPack("zone1/data/a.pak", {{"a1.txt", "one"}, {"a2.txt", "two"}}, false, true, false);
+    writeTree("zone1/velka2.flist", list1);
+    writeTree("zone1/velka2.flist.sig", signature1);
+    fs::remove(started());
+    r = launch();
+    EXPECT_EQ(r.status, 1) << r.out << r.err;
+    EXPECT_NE(r.err.find("下載文件列表失敗。請切換網絡類型再次嘗試。"), std::string::npos) << r.err;
+    EXPECT_FALSE(fs::exists(started()));
+    EXPECT_EQ(readFile(fx.installPath("data/a.pak")), pack2);
+    EXPECT_NE(pack1, pack2);
 }
