@@ -4,8 +4,9 @@
 // own, for its peak memory) against a loopback patch server that counts requests and bytes; the
 // same changed records fetched one after another over one connection; and the changed packs
 // downloaded whole (and, to show what four connections can gain on the machine, the changed
-// records fetched over four connections with nothing checked or written). Prints the figures
-// with the goals and whether each was met.
+// records fetched over four connections with nothing checked or written). Before that, the
+// changed records' strong hashes are timed against zlib's crc32 over the same bytes. Prints the
+// figures with the goals and whether each was met.
 //
 // The defaults make 16 packs of 1280 entries (about 218 MiB) and change a fifth of them. The
 // server answers at once; --delay-ms stands in for a network's round trip.
@@ -16,6 +17,7 @@
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
@@ -33,6 +35,7 @@
 #include "PatchFixture.h"
 #include "PatchSet.h"
 #include "UpdateRun.h"
+#include "kernel/StrongHash.h"
 #include "launcher/update/xTaskManager.h"
 
 extern char** environ;
@@ -186,6 +189,58 @@ double timeIt(Fn fn) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
+constexpr double kHashSpeedGoal = 0.5;
+
+// The changed records' bytes as the server holds them, one string per record.
+std::vector<std::string> recordBytes(const PatchFixture& fixture,
+                                     const std::vector<PatchSet::Record>& records) {
+    std::vector<std::string> out;
+    std::string packName;
+    std::ifstream pack;
+    for (const PatchSet::Record& r : records) {
+        if (r.pack != packName) {
+            packName = r.pack;
+            pack = std::ifstream(
+                fixture.patchPath(std::string(PatchSet::kPatchDir) + "/" + r.pack),
+                std::ios::binary);
+        }
+        std::string bytes(r.size, '\0');
+        pack.seekg(static_cast<std::streamoff>(r.pos));
+        pack.read(bytes.data(), r.size);
+        out.push_back(std::move(bytes));
+    }
+    return out;
+}
+
+// Each record's strong hash against zlib's crc32 over the same bytes, record by record as the
+// update checks them; the best of rounds for each. False when the goal was missed.
+bool hashSpeed(const std::vector<std::string>& records, uint32_t rounds) {
+    double bytes = 0;
+    for (const std::string& r : records) bytes += static_cast<double>(r.size());
+    volatile uint32_t sink = 0;
+    double crcBest = 1e30, hashBest = 1e30;
+    for (uint32_t round = 0; round < rounds; ++round) {
+        crcBest = std::min(crcBest, timeIt([&] {
+            for (const std::string& r : records)
+                sink = sink + static_cast<uint32_t>(crc32_z(0, reinterpret_cast<const Bytef*>(r.data()), r.size()));
+        }));
+        hashBest = std::min(hashBest, timeIt([&] {
+            for (const std::string& r : records) sink = sink + StrongHash::of(r)[0];
+        }));
+    }
+    double crcSpeed = bytes / crcBest, hashSpeed = bytes / hashBest;
+    std::printf("\n== Record hashing, %zu records, %s, best of %u ==\n", records.size(),
+                mib(bytes).c_str(), rounds);
+    std::printf("    %-46s %11s\n", "zlib crc32", (mib(crcSpeed) + "/s").c_str());
+    std::printf("    %-46s %11s\n", "strong hash (BLAKE2b-256)", (mib(hashSpeed) + "/s").c_str());
+    std::printf("  %-52s %12s %12s\n", "Goal", "measured", "limit");
+    bool met = hashSpeed >= kHashSpeedGoal * crcSpeed;
+    char ratio[32];
+    std::snprintf(ratio, sizeof ratio, "%.2f", hashSpeed / crcSpeed);
+    goalLine("strong hash speed / crc32 speed >= 0.5", ratio, "0.50", met);
+    return met;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -272,7 +327,7 @@ int main(int argc, char** argv) {
         "share a processor.\n",
         roundCount);
 
-    bool allMet = true;
+    bool allMet = hashSpeed(recordBytes(fixture, changed), roundCount);
     for (bool several : {true, false}) {
         if ((several && serverKinds == "single") || (!several && serverKinds == "multi"))
             continue;
