@@ -144,7 +144,10 @@ void listFiles(const String& root, const String& relDir, std::vector<String>& ou
         }
         if (!entry.archive)
             continue;
-        if (!filter.empty() && !name.contains(filter))
+        // An extension, not a part of the name: "base.pak.bak" is no pack.
+        if (!filter.empty() && (name.size() <= filter.size() ||
+                                name.substr(name.size() - filter.size()).toLower() !=
+                                    filter.toLower()))
             continue;
         out.push_back(prefix + name);
     }

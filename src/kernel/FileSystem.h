@@ -31,7 +31,8 @@ bool directoryExists(const String& path);
 // a file name and is left out. False (with *err filled when given) at the first directory
 // that could not be made; callers that only need a best effort ignore the result.
 bool makeDirs(const String& path, bool lastIsDirectory, platform::SysError* err = nullptr);
-// Walks root + relDir: files (relDir + name) whose name contains filter (empty: all), in
+// Walks root + relDir: files (relDir + name) whose name ends in filter, an extension such as
+// ".pak" in any letter case (empty: all), in
 // sorted order per folder, into subfolders unless topOnly; folders named "." or "..", or
 // containing ".svn" or "AssetMgmt_data", and links to folders are not entered.
 void listFiles(const String& root, const String& relDir, std::vector<String>& out,

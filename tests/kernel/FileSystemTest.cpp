@@ -12,6 +12,10 @@ TEST(FileSystem, ListFilesWalksSortedAndSkipsVersionControlFolders) {
     dir.write("a", "");  // no dot: "*.*" still matches it
     dir.write("sub/z.pak", "");
     dir.write("sub/c.txt", "");
+    // The filter is an extension in any case, not a part of the name.
+    dir.write("sub/UP.PAK", "");
+    dir.write("sub/base.pak.bak", "");
+    dir.write("sub/trip.pakistan.jpg", "");
     dir.write(".svn/entries.pak", "");
     dir.write("x/.svn-base/y.pak", "");
     dir.write("AssetMgmt_data/q.pak", "");
@@ -22,19 +26,20 @@ TEST(FileSystem, ListFilesWalksSortedAndSkipsVersionControlFolders) {
 
     std::vector<String> all;
     listFiles(dir.prefix(), String(), all, String(), false);
-    EXPECT_EQ(all, (std::vector<String>{"a", "b.pak", "sub\\c.txt", "sub\\z.pak"}));
+    EXPECT_EQ(all, (std::vector<String>{"a", "b.pak", "sub\\UP.PAK", "sub\\base.pak.bak",
+                                        "sub\\c.txt", "sub\\trip.pakistan.jpg", "sub\\z.pak"}));
 
     std::vector<String> paks;
     listFiles(dir.prefix(), String(), paks, u".pak", false);
-    EXPECT_EQ(paks, (std::vector<String>{"b.pak", "sub\\z.pak"}));
+    EXPECT_EQ(paks, (std::vector<String>{"b.pak", "sub\\UP.PAK", "sub\\z.pak"}));
 
     std::vector<String> top;
     listFiles(dir.prefix(), String(), top, String(), true);
     EXPECT_EQ(top, (std::vector<String>{"a", "b.pak"}));
 
     std::vector<String> rel;
-    listFiles(dir.prefix(), u"sub", rel, String(), false);
-    EXPECT_EQ(rel, (std::vector<String>{"sub\\c.txt", "sub\\z.pak"}));
+    listFiles(dir.prefix(), u"sub", rel, u".txt", false);
+    EXPECT_EQ(rel, (std::vector<String>{"sub\\c.txt"}));
 }
 
 TEST(FileSystem, PathsAndFolders) {

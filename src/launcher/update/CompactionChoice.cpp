@@ -10,10 +10,7 @@ String ChoosePackToCompact(const String& installDir) {
     String dataDir = installDir + u"data\\";
     std::vector<String> temps;
     listFiles(dataDir, String(), temps, u".temppack", false);
-    for (const String& rel : temps) {
-        if (rel.endsWith(u".temppack"))
-            deleteFile(dataDir + rel);
-    }
+    for (const String& rel : temps) deleteFile(dataDir + rel);
 
     std::vector<String> packs;
     listFiles(dataDir, String(), packs, u".pak", false);

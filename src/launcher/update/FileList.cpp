@@ -152,11 +152,8 @@ bool FileList::DownloadAndParse() {
 
 void FileList::RemoveStalePacks() {
     std::vector<String> found;
-    listFiles(m_options.installDir + u"data\\", String(), found, String(), false);
+    listFiles(m_options.installDir + u"data\\", String(), found, u".pak", false);
     for (const String& rel : found) {
-        // Only packs: the player's "base.pak.bak" or "trip.pakistan.jpg" are no candidates.
-        if (rel.extension().toLower() != u"pak")
-            continue;
         String candidate = (u"data\\" + rel).toLower();
         bool listed = false;
         for (const FileEntry& entry : m_entries) listed = listed || entry.path == candidate;
