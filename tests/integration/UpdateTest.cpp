@@ -890,8 +890,15 @@ TEST_F(UpdateTest, SignedListsUpdateAsBeforeAndAnOlderListIsNeverTakenAgain) {
     fx.PublishPack("zone1/data/a.pak", {{"a1.txt", "one, v2"}}, false, true, false);
     fx.PublishFileList("zone1", {"data/a.pak", "data/sub/b.pak", "data/loose.unpack"}, "v2", 6);
     fx.SignLists("zone1");
+    server->clearRequests();
     Outcome second = runLauncher();
     ASSERT_TRUE(second.closed) << second.snapshot.statusText.toUtf8();
+    // The signatures cost one request per list, the manifests one per updated pack.
+    EXPECT_EQ(server->requestCount("/srv/velka2.slist.sig"), 1u);
+    EXPECT_EQ(server->requestCount("/zone1/velka2.flist.sig"), 1u);
+    EXPECT_EQ(server->requestCount("/zone1/data/a.pak.manifest"), 1u);
+    EXPECT_EQ(server->requestCount("/zone1/data/sub/b.pak.manifest"), 0u);
+    EXPECT_EQ(server->requestCount("/zone1/data/loose.unpack.manifest"), 0u);
     expectPackMatches("data/a.pak");
     expectPackMatches("data/sub/b.pak");
     EXPECT_EQ(readFile(fx.installPath("readme.txt")), "read me");
