@@ -30,6 +30,10 @@ void ConsoleCheckFrontEnd::ShowStartFailure(const String& line) {
     m_update.ShowStartFailure(line);
 }
 
+void ConsoleCheckFrontEnd::ShowNotice(const String& line) {
+    m_update.ShowNotice(line);
+}
+
 bool ConsoleCheckFrontEnd::RunChecks(CheckList& list, FrontEndQueue& queue) {
     const auto& items = list.items();
     std::vector<bool> reported(items.size(), false);
@@ -37,7 +41,7 @@ bool ConsoleCheckFrontEnd::RunChecks(CheckList& list, FrontEndQueue& queue) {
     list.start();
     for (;;) {
         auto message = queue.take(kTick);
-        if (message && message->close) {
+        if (message && (message->close || m_update.TakeStop(*message))) {
             m_statusLine.End();
             return false;
         }
@@ -92,9 +96,10 @@ FrontEndLoop::Result ConsoleCheckFrontEnd::Run(LauncherControl& launcher, FrontE
     list.reset();
     if (packs.empty())
         return failed == 0 ? kDone : kFailed;
-    bool repair = m_repair ||
-                  m_update.Ask(u"Repair now? The update fetches the damaged entries again.", false);
-    if (!repair)
+    bool repair =
+        m_repair ||
+        m_update.Ask(queue, u"Repair now? The update fetches the damaged entries again.", false);
+    if (!repair || m_update.stopped())
         return kFailed;
     print(m_out, String(u"Repairing...\n"));
     return m_update.Run(launcher, queue);

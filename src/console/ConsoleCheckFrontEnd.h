@@ -23,6 +23,7 @@ public:
 
     Result Run(LauncherControl& launcher, FrontEndQueue& queue) override;
     void ShowStartFailure(const String& line) override;
+    void ShowNotice(const String& line) override;
 
 private:
     // Runs the checks; false when the run was closed before its end.

@@ -3,10 +3,13 @@
 #include <chrono>
 #include <string>
 
+#include "kernel/LogWritter.h"
 #include "launcher/FrontEndQueue.h"
 #include "launcher/LauncherControl.h"
 #include "net/AutoSwitchDownload.h"
 #include "platform/Clock.h"
+#include "platform/Files.h"
+#include "platform/System.h"
 
 namespace {
 
@@ -73,17 +76,43 @@ String ConsoleFrontEnd::TimeLeft(uint64_t remainingBytes, uint32_t bytesPerSecon
     return String::format(u"%llu:%02llu", seconds / 60, seconds % 60);
 }
 
-bool ConsoleFrontEnd::Ask(const String& text, bool fallback) {
+bool ConsoleFrontEnd::Ask(FrontEndQueue& queue, const String& text, bool fallback) {
     m_statusLine.End();
     print(m_err, u"velka2: " + text + u"\n");
     if (!m_interactive)
         return fallback;
     print(m_out, String(u"[y/N] "));
     std::fflush(m_out);
+    // Ctrl-C must end the program while it waits for an answer, too.
+    while (!platform::system().waitForInput(static_cast<int>(kTick.count()))) {
+        auto item = queue.take(std::chrono::milliseconds(0));
+        if (item && TakeStop(*item))
+            return false;
+    }
     char answer[16] = {};
     if (!std::fgets(answer, sizeof answer, m_in))
         return fallback;
     return answer[0] == 'y' || answer[0] == 'Y';
+}
+
+String ConsoleFrontEnd::LogLocation() {
+    LogWritter* log = LogWritter::instance();
+    if (!log || !log->isOpen())
+        return u" (no log was written)";
+    std::string path = platform::files().nativePath((log->dir() + log->fileName()).toUtf8());
+    return u" (log: " + String::fromUtf8(path) + u")";
+}
+
+bool ConsoleFrontEnd::TakeStop(const FrontEndQueue::Item& item) {
+    if (!item.stop)
+        return false;
+    if (!m_stopped) {
+        m_statusLine.End();
+        print(m_err, String(u"velka2: stopped; closing (downloads aborted, packs kept sound)\n"));
+        std::fflush(m_err);
+    }
+    m_stopped = true;
+    return true;
 }
 
 void ConsoleFrontEnd::ShowError(const String& text) {
@@ -94,6 +123,10 @@ void ConsoleFrontEnd::ShowError(const String& text) {
 
 void ConsoleFrontEnd::ShowStartFailure(const String& line) {
     ShowError(line);
+}
+
+void ConsoleFrontEnd::ShowNotice(const String& line) {
+    ShowError(u"velka2: " + line);
 }
 
 void ConsoleFrontEnd::ShowZones(LauncherControl& launcher) {
@@ -172,7 +205,7 @@ bool ConsoleFrontEnd::WaitForServerList(LauncherControl& launcher, FrontEndQueue
         auto item = queue.take(std::chrono::seconds(1));
         if (!item)
             continue;
-        if (item->close)
+        if (item->close || TakeStop(*item))
             return false;
         if (item->message != FrontEnd::kServerListDone)
             continue;
@@ -206,14 +239,14 @@ bool ConsoleFrontEnd::WaitForServerList(LauncherControl& launcher, FrontEndQueue
 
 FrontEndLoop::Result ConsoleFrontEnd::Run(LauncherControl& launcher, FrontEndQueue& queue) {
     if (!WaitForServerList(launcher, queue)) {
-        if (!m_errorShown)
+        if (!m_errorShown && !m_stopped)
             ShowError(launcher.GetSnapshot().statusText);
         return kFailed;
     }
     // The start button: a running game is asked about first.
     bool updateRan = false;
     if (launcher.IsGameRunning()) {
-        if (Ask(u"檢測到velka2.exe進程正在運行，直接啟動嗎？", false)) {
+        if (Ask(queue, u"檢測到velka2.exe進程正在運行，直接啟動嗎？", false)) {
             launcher.StartGame();
         } else {
             return kFailed;
@@ -221,12 +254,14 @@ FrontEndLoop::Result ConsoleFrontEnd::Run(LauncherControl& launcher, FrontEndQue
     } else if (launcher.BeginUpdate()) {
         updateRan = true;
     } else {
-        Ask(u"請選擇遊戲區後再點開始遊戲", true);
+        Ask(queue, u"請選擇遊戲區後再點開始遊戲", true);
         return kFailed;
     }
     uint64_t lastStatus = 0, lastSpeed = platform::clock().monotonicMs();
     for (;;) {
         auto item = queue.take(kTick);
+        if (item && TakeStop(*item))
+            return kFailed;
         if (item && item->close) {
             DrawStatus(launcher, true);
             m_statusLine.End();
@@ -249,7 +284,12 @@ FrontEndLoop::Result ConsoleFrontEnd::Run(LauncherControl& launcher, FrontEndQue
                 m_statusLine.Clear();
             else
                 DrawStatus(launcher, true);
-            ShowError(launcher.GetSnapshot().statusText);
+            LauncherSnapshot failed = launcher.GetSnapshot();
+            ShowError(failed.statusText);
+            // The status text blames the network; a file this computer could not write is
+            // named with its reason, and where the log is.
+            if (!failed.localFailure.empty())
+                ShowError(u"velka2: " + failed.localFailure + LogLocation());
             return kFailed;
         }
         if (now - lastStatus >= kStatusEveryMs) {

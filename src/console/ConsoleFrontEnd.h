@@ -7,6 +7,7 @@
 #include "console/StallWatch.h"
 #include "kernel/String.h"
 #include "launcher/FrontEndLoop.h"
+#include "launcher/FrontEndQueue.h"
 #include "launcher/LauncherControl.h"
 
 // The launcher without a window: the same flow as the main window, shown on a terminal or
@@ -21,17 +22,25 @@ public:
 
     Result Run(LauncherControl& launcher, FrontEndQueue& queue) override;
     void ShowStartFailure(const String& line) override;
+    void ShowNotice(const String& line) override;
 
     // "[#####.....]  45%" and the time left, for the status line.
     static String ProgressBar(int32_t percent, int width);
     static String TimeLeft(uint64_t remainingBytes, uint32_t bytesPerSecond);
 
     // A message box: the text on standard error, and on a terminal a question answered on
-    // standard input. Without a terminal the answer is `fallback`.
-    bool Ask(const String& text, bool fallback);
+    // standard input. Without a terminal the answer is `fallback`. A stop request taken from
+    // the queue while the question waits answers no.
+    bool Ask(FrontEndQueue& queue, const String& text, bool fallback);
+    // Whether the item is a stop request (Ctrl-C, a terminate request); the first one is
+    // announced, as the run now closes.
+    bool TakeStop(const FrontEndQueue::Item& item);
+    bool stopped() const { return m_stopped; }
 
 private:
     void ShowError(const String& text);
+    // " (log: <path>)", or that there is none.
+    static String LogLocation();
     void ShowZones(LauncherControl& launcher);
     void DrawStatus(LauncherControl& launcher, bool force);
     // The one line that says how the run ended: up to date, n files updated, or restarting.
@@ -48,5 +57,6 @@ private:
     ConsoleStatusLine m_statusLine;
     bool m_terminalOutput;
     bool m_errorShown = false;
+    bool m_stopped = false;
     StallWatch m_stallWatch;
 };

@@ -24,7 +24,9 @@ std::string timeText(const char* fmt) {
 LogWritter::LogWritter(const String& dir, const String& prefix, int levelLimit, bool absolute)
     : m_levelLimit(levelLimit) {
     m_dir = absolute ? resolvePath(dir) : programDir() + dir;
-    platform::files().createDirectory(m_dir.toUtf8(), nullptr);
+    platform::SysError folderError;
+    bool folderMade = platform::files().createDirectory(m_dir.toUtf8(), &folderError) ||
+                      platform::files().isDirectory(m_dir.toUtf8());
     m_fileName = String::format(u"%s_%s.log", prefix, timeText("%02d-%02d-%02d"));
     deleteOldLogs();
     // Appending: a launcher restarted within the same second adds to the same file. The
@@ -36,6 +38,14 @@ LogWritter::LogWritter(const String& dir, const String& prefix, int levelLimit, 
         if (m_isOpen || !m_file.sharingViolation() || attempt == kShareRetries)
             break;
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    if (!m_isOpen) {
+        // Named as the system spells the path: the player reads it on the console.
+        String path = folderMade ? m_dir + m_fileName : m_dir;
+        String native = String::fromUtf8(platform::files().nativePath(path.toUtf8()));
+        platform::SysError fileError{platform::ErrorKind::Other, m_file.lastErrorCode()};
+        m_openFailure =
+            Status::fromSystem(folderMade ? fileError : folderError, u"cannot open " + native);
     }
 }
 

@@ -23,6 +23,9 @@ public:
     void write(int level, const std::string& text) override;
 
     bool isOpen() const { return m_isOpen; }
+    // Why the file (or first its folder) could not be opened, naming it as the system spells
+    // it; OK when it is open.
+    const Status& openFailure() const { return m_openFailure; }
     const String& dir() const { return m_dir; }
     const String& fileName() const { return m_fileName; }
 
@@ -31,6 +34,7 @@ private:
     void writeLine(const std::string& ansiText) EXCLUDES(lockable());
 
     bool m_isOpen = false;  // set once by the constructor
+    Status m_openFailure;   // likewise
     WinStream m_file GUARDED_BY(lockable());
     int m_levelLimit;
     String m_dir;

@@ -19,4 +19,7 @@ public:
     virtual Result Run(LauncherControl& launcher, FrontEndQueue& queue) = 0;
     // Shown when the pending process could not be started.
     virtual void ShowStartFailure(const String& line) = 0;
+    // A line for the player beside the run's own display (standard error, also with the
+    // window), for what the log cannot tell because there is none.
+    virtual void ShowNotice(const String& line) = 0;
 };

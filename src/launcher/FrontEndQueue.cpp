@@ -8,6 +8,10 @@ void FrontEndQueue::postClose() {
     push(Item{true, 0, 0, 0});
 }
 
+void FrontEndQueue::postStop() {
+    push(Item{false, 0, 0, 0, true});
+}
+
 void FrontEndQueue::push(const Item& item) {
     {
         MutexLock guard(m_mutex);

@@ -17,10 +17,14 @@ public:
         uint32_t message = 0;
         int64_t wParam = 0;
         int64_t lParam = 0;
+        // A request from outside to end the program (Ctrl-C, a terminate request): the front
+        // end ends its run, starting nothing.
+        bool stop = false;
     };
 
     void post(uint32_t message, int64_t wParam, int64_t lParam) override;
     void postClose() override;
+    void postStop();
     // The next item, waiting at most timeout; nothing when none arrived.
     std::optional<Item> take(std::chrono::milliseconds timeout) EXCLUDES(m_mutex);
     // Called after each push, on the pushing thread, outside the queue's lock, so that an

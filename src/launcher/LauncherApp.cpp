@@ -1,5 +1,6 @@
 #include "launcher/LauncherApp.h"
 
+#include <atomic>
 #include <memory>
 
 #include "kernel/Log.h"
@@ -13,6 +14,7 @@
 #include "launcher/ProcessStart.h"
 #include "net/CurlGlobal.h"
 #include "platform/CrashReport.h"
+#include "platform/StopRequests.h"
 #include "platform/System.h"
 
 namespace {
@@ -72,12 +74,17 @@ String LauncherApp::UsageError(const std::vector<String>& args) {
 
 int LauncherApp::Run(const std::vector<String>& args, FrontEndLoop& frontEnd) {
     bool crashHandler = platform::crashReport().install(CrashDumpPath().toUtf8());
+    // A limit on file size ends the write with its error, reported like a full disk,
+    // instead of ending the process in the middle of a pack.
+    platform::system().failWritesBeyondFileSizeLimit();
     // Paths relative to the working directory ("data\") mean the installation, wherever the
     // player started the program from.
     if (!platform::system().setCurrentDirectory(ExeDir().toUtf8()))
         return 2;
     auto writer = std::make_unique<LogWritter>(u"log\\", ExeBaseName(), 1, false);
     auto logger = std::make_unique<Logger>(writer.get());
+    if (!writer->isOpen())
+        frontEnd.ShowNotice(u"no log is written: " + writer->openFailure().message());
     LogInfoA("Version Build Time:%s %s", __DATE__, __TIME__);
     if (!crashHandler)
         LogErrorA("crash handler not installed");
@@ -92,8 +99,19 @@ int LauncherApp::Run(const std::vector<String>& args, FrontEndLoop& frontEnd) {
 
     FrontEndLoop::Result result = FrontEndLoop::kFailed;
     PendingStart start;
+    FrontEndQueue queue;
+    // Ctrl-C, a terminate request or a lost terminal closes the run as the window's close
+    // does (downloads aborted, packs closed with what they received, ".back" files
+    // restored), then the process exits with the status the request calls for.
+    std::atomic<int> stopStatus{0};
+    platform::stopRequests().watch([&](int exitStatus) {
+        int none = 0;
+        if (stopStatus.compare_exchange_strong(none, exitStatus)) {
+            LogInfoA("stop requested: closing (exit status %d)", exitStatus);
+            queue.postStop();
+        }
+    });
     {
-        FrontEndQueue queue;
         MainLogic logic(
             MainLogic::Options{
                 {ExeDir(), restarted, selfUpdateEnabled}, channelArgs, zone, publisherKey},
@@ -112,9 +130,14 @@ int LauncherApp::Run(const std::vector<String>& args, FrontEndLoop& frontEnd) {
         start = logic.pendingStart();
     }
     RestoreBackFiles();
+    platform::stopRequests().unwatch();
 
     int status = result == FrontEndLoop::kFailed ? 1 : 0;
-    if (!start.file.empty()) {
+    if (stopStatus.load() != 0) {
+        // Nothing is started after a stop request, not even a game the run was about to start.
+        LogInfoA("closed after the stop request");
+        status = stopStatus.load();
+    } else if (!start.file.empty()) {
         String line;
         if (!StartProcess(start.dir, start.file, start.direct, start.params, &line)) {
             frontEnd.ShowStartFailure(line);

@@ -15,7 +15,9 @@ public:
     // The whole run: crash handler, working directory, log, command line, the ".back"
     // chores, the front end's loop, then the pending process start. The exit status: 0 when
     // a process was started or the front end finished what it was asked without one, 1 when
-    // the run failed or the start did, 2 for a set-up error.
+    // the run failed or the start did, 2 for a set-up error, and after a stop request
+    // (Ctrl-C, a terminate request, a lost terminal) the status it calls for (130, 143,
+    // 129), with nothing started.
     int Run(const std::vector<String>& args, FrontEndLoop& frontEnd);
 
     // Reads "restart", "debug" (first argument only, whole and case-sensitive), the first

@@ -25,6 +25,9 @@ struct LauncherSnapshot {
     int32_t retryFailures = 0;
     String retryAddress;
     bool selfUpdatePending = false;
+    // The first file of the installation this update could not write, with the reason
+    // ("cannot write data\base.pak: No space left on device"); empty for none.
+    String localFailure;
     int32_t selectedZone = 0;
     int32_t lastZone = 0;
 };

@@ -69,6 +69,7 @@ LauncherSnapshot MainLogic::GetSnapshot() {
         s.showSpeed = m_showSpeed;
         s.retryFailures = m_retryFailures;
         s.retryAddress = m_retryAddress;
+        s.localFailure = m_localFailure;
     }
     s.speed = m_speed;
     s.statusLine = FormatStatusLine(s.showSpeed, s.speed, s.statusText);
@@ -113,6 +114,10 @@ void MainLogic::SetState(int32_t state) {
 }
 
 void MainLogic::SetProgress(int32_t progress, const String& text, bool showSpeed) {
+    // During a self-update the restart notice stays until the restart: the new launcher's
+    // download reports its bytes, but the player is waiting for the restart, not for them.
+    if (m_selfUpdatePending && showSpeed)
+        return;
     MutexLock guard(m_lock);
     m_progress = progress;
     m_statusText = text;
@@ -130,6 +135,21 @@ void MainLogic::SetZoneType(int32_t index) {
 void MainLogic::MarkUpdateIncomplete(const String& reason) {
     m_incomplete = true;
     LogErrorW(u"update incomplete: %s", reason);
+}
+
+void MainLogic::ReportLocalFailure(const String& path, const Status& cause) {
+    // A path inside the installation as the player knows it ("data\base.pak"), and the
+    // system's own words, which end a status's reason.
+    String name = path.startsWith(m_options.update.installDir)
+                      ? path.substr(m_options.update.installDir.size())
+                      : path;
+    const String& message = cause.message();
+    size_t words = message.rfind(u": ");
+    String reason = words == String::npos ? cause.toString() : message.substr(words + 2);
+    String text = u"cannot write " + name + u": " + reason;
+    MutexLock guard(m_lock);
+    if (m_localFailure.empty())
+        m_localFailure = text;
 }
 
 void MainLogic::BeginServerListDownload() {
@@ -166,6 +186,7 @@ bool MainLogic::BeginUpdate() {
         MutexLock guard(m_lock);
         m_retryFailures = 0;
         m_retryAddress.clear();
+        m_localFailure.clear();
     }
     SetState(kUpdateBegun);
     bool entryType = GetEntryType();

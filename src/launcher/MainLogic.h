@@ -80,6 +80,7 @@ public:
     int32_t GetZoneType() override;
     void AddDownloadedBytes(uint64_t bytes) override { m_downloadedBytes += bytes; }
     void MarkUpdateIncomplete(const String& reason) override;
+    void ReportLocalFailure(const String& path, const Status& cause) override;
     void SetSelfUpdatePending() override { m_selfUpdatePending = true; }
     void OnUpdateFinished() override;
     void OnRepairFinished() override { StartGame(); }
@@ -113,6 +114,7 @@ private:
     bool m_showSpeed GUARDED_BY(m_lock) = false;
     int32_t m_retryFailures GUARDED_BY(m_lock) = 0;
     String m_retryAddress GUARDED_BY(m_lock);
+    String m_localFailure GUARDED_BY(m_lock);  // the first of this update, see the snapshot
     xTaskManager m_taskManager;
     std::atomic<bool> m_selfUpdatePending{false};
     LauncherConfig m_config;

@@ -22,6 +22,9 @@ public:
     // Whether standard input / standard output is a terminal a person reads and types at.
     virtual bool stdinIsTerminal() = 0;
     virtual bool stdoutIsTerminal() = 0;
+    // Waits at most timeoutMs for standard input to have something to read (typed input or
+    // its end); false when nothing came, so that a question can be left for other events.
+    virtual bool waitForInput(int timeoutMs) = 0;
     // Whether a debugger is attached to this process.
     virtual bool debuggerAttached() = 0;
     // Whether the process runs with the superuser's rights (POSIX root), under which the

@@ -175,9 +175,9 @@ void CMainWnd::RunDialog(dui::DuiDialog* dialog) {
 }
 
 bool CMainWnd::HandleFrontEndItem(const FrontEndQueue::Item& item) {
-    if (item.close) {
+    if (item.close || item.stop) {
         CloseAll();
-        return true;
+        return item.close;
     }
     if (item.message == FrontEnd::kServerListDone)
         OnServerListDone(item.wParam, item.lParam);

@@ -95,3 +95,7 @@ FrontEndLoop::Result WindowFrontEnd::Run(LauncherControl& launcher, FrontEndQueu
 void WindowFrontEnd::ShowStartFailure(const String& line) {
     m_fallback.ShowStartFailure(line);
 }
+
+void WindowFrontEnd::ShowNotice(const String& line) {
+    m_fallback.ShowNotice(line);
+}

@@ -14,6 +14,7 @@ public:
 
     Result Run(LauncherControl& launcher, FrontEndQueue& queue) override;
     void ShowStartFailure(const String& line) override;
+    void ShowNotice(const String& line) override;
 
 private:
     int& m_argc;

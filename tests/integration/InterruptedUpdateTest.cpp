@@ -1,5 +1,6 @@
 // The real Launcher killed (SIGKILL) again and again during an update over loopback: what it
 // wrote and committed is kept, so the runs together fetch little more than the update needs.
+// Asked to stop (Ctrl-C, a terminate request, a lost terminal), it closes in order instead.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -43,6 +44,20 @@ uint64_t recordBytes(const TestServer& server) {
     return n;
 }
 
+// Waits for the program to end; false when it has not after `limit` (it is then killed).
+bool endsWithin(pid_t pid, std::chrono::seconds limit, int& status) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (::waitpid(pid, &status, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, &status, 0);
+            return false;
+        }
+        std::this_thread::sleep_for(10ms);
+    }
+    return true;
+}
+
 class InterruptedUpdateTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -74,7 +89,7 @@ protected:
         fs::permissions(game, fs::perms::owner_all);
     }
 
-    pid_t start() {
+    pid_t start(const std::vector<std::string>& args = {}) {
         std::string launcher = fx.installPath("Launcher");
         std::vector<std::string> env;
         for (char** e = environ; *e; ++e) env.emplace_back(*e);
@@ -84,14 +99,16 @@ protected:
         std::vector<char*> envp;
         for (auto& e : env) envp.push_back(e.data());
         envp.push_back(nullptr);
-        char* argv[] = {launcher.data(), nullptr};
+        std::vector<char*> argv{launcher.data()};
+        for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+        argv.push_back(nullptr);
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
         posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
         posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
         pid_t pid = 0;
-        EXPECT_EQ(posix_spawn(&pid, argv[0], &actions, nullptr, argv, envp.data()), 0);
+        EXPECT_EQ(posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()), 0);
         posix_spawn_file_actions_destroy(&actions);
         return pid;
     }
@@ -156,6 +173,90 @@ TEST_F(InterruptedUpdateTest, KilledRunsKeepWhatTheyWroteAndTheNextRunConverges)
     EXPECT_LE(total, needed * 115 / 100) << runs;
     // Every killed run got somewhere, and what it got was kept.
     EXPECT_LT(fetched.back(), needed) << runs;
+}
+
+// Ctrl-C, a terminate request and a lost terminal in the middle of the downloads: the run
+// closes as the window's close does and exits with the status the request calls for; the
+// packs are sound and hold only served entries, and the game is not started.
+TEST_F(InterruptedUpdateTest, StopRequestsCloseInOrderWithTheirExitStatus) {
+    server->setDelay(50ms);
+    server->setRate(100000);
+    const std::string started = fx.installPath("bin/win64_dx11_release/started.txt");
+    struct Case {
+        int signal;
+        int status;
+    } cases[] = {{SIGINT, 130}, {SIGTERM, 143}, {SIGHUP, 129}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.status);
+        const uint64_t before = recordBytes(*server);
+        pid_t pid = start();
+        const auto deadline = std::chrono::steady_clock::now() + 30s;
+        while (recordBytes(*server) == before && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(2ms);
+        std::this_thread::sleep_for(300ms);
+        ::kill(pid, c.signal);
+        // A close that hangs is a failure, however long the downloads would have taken.
+        int status = 0;
+        ASSERT_TRUE(endsWithin(pid, 30s, status)) << "no exit after the stop request";
+        ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+        EXPECT_EQ(WEXITSTATUS(status), c.status);
+        EXPECT_FALSE(fs::exists(started));
+        for (int p = 0; p < kPacks; ++p) {
+            const std::string rel = "data/p" + std::to_string(p);
+            if (!fs::exists(fx.installPath(rel + ".pak")))
+                continue;
+            xWinInPack installed;
+            ASSERT_TRUE(installed.open(String::fromUtf8(fx.installPath(rel + ".pak"))));
+            EXPECT_TRUE(installed.checkAll()) << rel;
+            installed.close();
+            EXPECT_FALSE(fs::exists(fx.installPath(rel + ".journal"))) << rel;
+            const PatchFixture::Entries served =
+                PatchFixture::ReadPack(fx.patchPath("zone1/" + rel + ".pak"));
+            for (const auto& [hash, content] : PatchFixture::ReadPack(fx.installPath(rel + ".pak")))
+                EXPECT_EQ(served.at(hash), content) << rel << " " << hash;
+        }
+    }
+    // What the stopped runs received is kept; the next run finishes the update.
+    server->setRate(0);
+    pid_t pid = start();
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_TRUE(fs::exists(started));
+}
+
+// Ctrl-C while "--check" reads the served packs over a slow line: the check ends at its next
+// entry, the program exits with 130, and the installed packs are not touched.
+TEST_F(InterruptedUpdateTest, CtrlCEndsARunningCheckWithThePacksUntouched) {
+    pid_t pid = start();
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    auto packBytes = [&] {
+        std::string all;
+        for (int p = 0; p < kPacks; ++p) {
+            std::ifstream in(fx.installPath("data/p" + std::to_string(p) + ".pak"),
+                             std::ios::binary);
+            all += std::string(std::istreambuf_iterator<char>(in), {});
+        }
+        return all;
+    };
+    const std::string installed = packBytes();
+
+    server->setDelay(50ms);
+    server->setRate(100000);
+    server->clearRequests();
+    pid = start({"--check"});
+    const auto asked = std::chrono::steady_clock::now() + 60s;
+    while (recordBytes(*server) == 0 && std::chrono::steady_clock::now() < asked)
+        std::this_thread::sleep_for(2ms);
+    ASSERT_GT(recordBytes(*server), 0u) << "the check never read a served pack";
+    ::kill(pid, SIGINT);
+    ASSERT_TRUE(endsWithin(pid, 30s, status)) << "no exit after Ctrl-C";
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 130);
+    EXPECT_TRUE(packBytes() == installed);
 }
 
 }  // namespace

@@ -167,8 +167,10 @@ protected:
         }
     }
 
-    Result launch(std::vector<std::string> extraArgs = {}) {
-        std::vector<std::string> argv{fx.installPath("Launcher")};
+    // wrapper: a program and its arguments that run the launcher (prlimit).
+    Result launch(std::vector<std::string> extraArgs = {}, std::vector<std::string> wrapper = {}) {
+        std::vector<std::string> argv = wrapper;
+        argv.push_back(fx.installPath("Launcher"));
         argv.insert(argv.end(), extraArgs.begin(), extraArgs.end());
         std::string sources = "VELKA2_SERVERLIST_SOURCES=" + address + ",srv;" + address + ",srv";
         return runProgram(argv, {sources, "VELKA2_UI=console"}, fx.root().path());
@@ -225,6 +227,11 @@ TEST_F(LauncherProcessTest, SelfUpdateRestartsTheNewLauncher) {
     EXPECT_EQ(readFile(fx.installPath("Launcher")), newLauncher);
     EXPECT_FALSE(fs::exists(fx.installPath("Launcher.back")));
     EXPECT_NE(r.out.find("restarting the launcher"), std::string::npos) << r.out;
+    // Until the restart the status says that the launcher restarts, not how its download went.
+    EXPECT_NE(r.out.find("等待重啟本應用程序  [##########..........]  50%\n1 file updated; "
+                         "restarting"),
+              std::string::npos)
+        << r.out;
 }
 
 TEST_F(LauncherProcessTest, FailedServerListEndsWithTheErrorAndExitOne) {
@@ -316,6 +323,79 @@ std::string commandOutput(const std::string& line) {
             out.clear();
     }
     return out;
+}
+
+// A folder that cannot be written, even by the superuser: a read-only file system mounted on
+// it, or without the superuser its permissions. Empty reason when neither can be had here.
+class ReadOnlyFolder {
+public:
+    explicit ReadOnlyFolder(const std::string& path) : m_path(path) {
+        fs::create_directories(path);
+        if (::geteuid() != 0) {
+            fs::permissions(path, fs::perms::owner_read | fs::perms::owner_exec);
+            m_reason = "Permission denied";
+        } else if (std::system(("mount -t tmpfs -o ro,size=64k tmpfs '" + path + "' 2>/dev/null")
+                                   .c_str()) == 0) {
+            m_mounted = true;
+            m_reason = "Read-only file system";
+        }
+    }
+    ~ReadOnlyFolder() {
+        if (m_mounted)
+            (void)!std::system(("umount '" + m_path + "'").c_str());
+        else
+            fs::permissions(m_path, fs::perms::owner_all);
+    }
+    // The system's words for a refused write.
+    const std::string& reason() const { return m_reason; }
+
+private:
+    std::string m_path;
+    std::string m_reason;
+    bool m_mounted = false;
+};
+
+// A file of the installation that cannot be written: the status text stays, and one line
+// more names the first such file with the system's reason and where the log is, or that
+// there is none.
+TEST_F(LauncherProcessTest, LocalFailuresAreNamedWithTheirReason) {
+    std::string prlimit = commandOutput("command -v prlimit");
+    if (!prlimit.empty()) {
+        // A pack beyond the limit on file size the launcher runs under, as on a full disk.
+        std::string big(300000, '\0');
+        uint32_t x = 7;
+        for (char& c : big) c = static_cast<char>((x = x * 1103515245 + 12345) >> 24);
+        fx.PublishPack("zone1/data/a.pak", {{"a1.txt", big}}, false, true, false);
+        fx.PublishFileList("zone1", {"data/a.pak"});
+        Result r = launch({}, {prlimit.substr(0, prlimit.find('\n')), "--fsize=200000"});
+        EXPECT_EQ(r.status, 1) << r.out << r.err;
+        EXPECT_NE(r.err.find("部分文件更新失敗，請檢查網絡後重試。\nvelka2: "), std::string::npos)
+            << r.err;
+        EXPECT_NE(r.err.find("velka2: cannot write data\\a.pak: File too large (log: " +
+                             fx.installPath("log/")),
+                  std::string::npos)
+            << r.err;
+        EXPECT_FALSE(fs::exists(started()));
+        fs::remove_all(fx.installPath("data"));
+    }
+
+    ReadOnlyFolder data(fx.installPath("data")), log(fx.installPath("log"));
+    if (data.reason().empty())
+        GTEST_SKIP() << "no read-only folder can be made here";
+    Result r = launch();
+    EXPECT_EQ(r.status, 1) << r.out << r.err;
+    EXPECT_NE(r.err.find("velka2: no log is written: cannot open " + fx.installPath("log/") +
+                         "Launcher_"),
+              std::string::npos)
+        << r.err;
+    EXPECT_NE(r.err.find(": " + log.reason() + "\n"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("部分文件更新失敗，請檢查網絡後重試。\nvelka2: "), std::string::npos)
+        << r.err;
+    EXPECT_NE(r.err.find("velka2: cannot write data\\a.pak: " + data.reason() +
+                         " (no log was written)\n"),
+              std::string::npos)
+        << r.err;
+    EXPECT_FALSE(fs::exists(started()));
 }
 
 // An X server of its own for one test, on the first free display number.

@@ -6,8 +6,8 @@
 #include <optional>
 #include <vector>
 
-#include "launcher/update/UpdateHost.h"
 #include "launcher/update/ListTrust.h"
+#include "launcher/update/UpdateHost.h"
 
 // The application as the update workers see it: records what they report, the
 // notifications in the order they arrived.
@@ -30,6 +30,10 @@ public:
         std::lock_guard<std::mutex> lock(m_mutex);
         m_incomplete.push_back(reason);
     }
+    void ReportLocalFailure(const String&, const Status& cause) override {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_localFailures.push_back(cause);
+    }
     void SetSelfUpdatePending() override { selfUpdatePending = true; }
     void OnUpdateFinished() override { ++updateFinished; }
     void OnRepairFinished() override { ++repairFinished; }
@@ -48,6 +52,10 @@ public:
     std::vector<String> Incomplete() {
         std::lock_guard<std::mutex> lock(m_mutex);
         return m_incomplete;
+    }
+    std::vector<Status> LocalFailures() {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_localFailures;
     }
     // The oldest server-list notification not taken yet.
     std::optional<ServerListDone> TakeServerListDone() {
@@ -74,5 +82,6 @@ private:
     std::mutex m_mutex;
     std::vector<String> m_errors;
     std::vector<String> m_incomplete;
+    std::vector<Status> m_localFailures;
     std::deque<ServerListDone> m_serverListDone;
 };

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "kernel/Status.h"
 #include "kernel/String.h"
 
 class ListTrust;
@@ -24,6 +25,10 @@ public:
     // Something of this update failed for good (a pack that could not be opened, a record
     // or file that could not be written): the update must not be reported as a success.
     virtual void MarkUpdateIncomplete(const String& reason) = 0;
+    // A file of the installation (path) that could not be written (a full disk, a read-only
+    // folder), and why: the player is shown the first one, as the network is not to blame.
+    // Reported beside MarkUpdateIncomplete.
+    virtual void ReportLocalFailure(const String& path, const Status& cause) = 0;
     virtual void SetSelfUpdatePending() = 0;
     // Every queued download was written or given up.
     virtual void OnUpdateFinished() = 0;

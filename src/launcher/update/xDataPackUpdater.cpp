@@ -75,9 +75,11 @@ bool xDataPackUpdater::verrifyZipStream(Stream& record, const SubHead& head, con
 bool xDataPackUpdater::write(Stream& record, const xFileIndex& fi) {
     Status stored = m_localPack.addFileData(fi, record);
     bool ok = stored.ok();
-    if (!ok)
+    if (!ok) {
         m_context.host.MarkUpdateIncomplete(u"record not stored in " + m_path + u": " +
                                             stored.toString());
+        m_context.host.ReportLocalFailure(m_path, stored);
+    }
     if (++m_written == m_needCount) {
         m_remotePack.close();
         m_localPack.close();
@@ -97,5 +99,6 @@ void xDataPackUpdater::checkCommitted() {
         m_reportedUncommitted = true;
         m_context.host.MarkUpdateIncomplete(u"progress not stored in " + m_path + u": " +
                                             m_localPack.checkpointFailure().toString());
+        m_context.host.ReportLocalFailure(m_path, m_localPack.checkpointFailure());
     }
 }

@@ -211,6 +211,7 @@ bool xUnPackUpdater::writeFile(Stream& record, const xFileIndex& fi) {
         LogErrorW(u"open '%s' failure (%s)", destination, status.toString());
         m_context.host.MarkUpdateIncomplete(u"file not written: " + destination + u": " +
                                             status.toString());
+        m_context.host.ReportLocalFailure(destination, status);
         return false;
     }
     return true;

@@ -1,4 +1,5 @@
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -49,6 +50,10 @@ public:
 
     bool stdinIsTerminal() override { return ::isatty(0) == 1; }
     bool stdoutIsTerminal() override { return ::isatty(1) == 1; }
+    bool waitForInput(int timeoutMs) override {
+        pollfd input = {0, POLLIN, 0};
+        return ::poll(&input, 1, timeoutMs) > 0;
+    }
     // The write then fails with EFBIG.
     void failWritesBeyondFileSizeLimit() override { ::signal(SIGXFSZ, SIG_IGN); }
 

@@ -57,6 +57,10 @@ public:
 
     bool stdinIsTerminal() override { return isConsole(STD_INPUT_HANDLE); }
     bool stdoutIsTerminal() override { return isConsole(STD_OUTPUT_HANDLE); }
+    bool waitForInput(int timeoutMs) override {
+        return ::WaitForSingleObject(::GetStdHandle(STD_INPUT_HANDLE),
+                                     static_cast<DWORD>(timeoutMs)) == WAIT_OBJECT_0;
+    }
     bool debuggerAttached() override { return ::IsDebuggerPresent() != 0; }
     // The browser's sandbox runs for administrators too.
     bool superuser() override { return false; }
