@@ -2,6 +2,8 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <poll.h>
+#include <pty.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/socket.h>
@@ -732,8 +734,8 @@ TEST_F(LauncherProcessTest, KeyedLauncherTakesOnlyWhatThePublisherSigned) {
 
     const std::string launcher2 = launcher1 + std::string(1, '\0');
     auto publishVersion2 = [&] {
-        fx.PublishPack("zone1/data/a.pak", {{"a1.txt", "one"}, {"a2.txt", "two, version 2"}},
-                       false, false, false);
+        fx.PublishPack("zone1/data/a.pak", {{"a1.txt", "one"}, {"a2.txt", "two, version 2"}}, false,
+                       false, false);
         fx.PublishPack("zone1/must.unpack", {{"Launcher", launcher2}}, true, false);
         fx.PublishFileList("zone1", {"data/a.pak", "must.unpack"}, "2026-12-02 10", 6);
         fx.SignLists("zone1");
@@ -795,4 +797,63 @@ TEST_F(LauncherProcessTest, KeyedLauncherTakesOnlyWhatThePublisherSigned) {
     EXPECT_FALSE(fs::exists(started()));
     EXPECT_EQ(readFile(fx.installPath("data/a.pak")), pack2);
     EXPECT_NE(pack1, pack2);
+}
+
+// On a terminal the repair question waits for an answer; Ctrl-C typed there ends the program
+// with 130 and repairs nothing.
+TEST_F(LauncherProcessTest, CtrlCAtTheRepairQuestionEndsWithoutARepair) {
+    ASSERT_EQ(launch().status, 0);
+    ASSERT_TRUE(waitForFile(started(), std::chrono::seconds(10)));
+    fs::remove(started());
+    PatchFixture::DamageOneEntry(fx.installPath("data/a.pak"));
+    const std::string damaged = readFile(fx.installPath("data/a.pak"));
+
+    std::string launcher = fx.installPath("Launcher");
+    std::vector<std::string> env{
+        "VELKA2_UI=console", "VELKA2_SERVERLIST_SOURCES=" + address + ",srv;" + address + ",srv"};
+    for (char** e = environ; *e; ++e) env.emplace_back(*e);
+    std::vector<char*> envp;
+    for (std::string& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    char check[] = "--check";
+    char* argv[] = {launcher.data(), check, nullptr};
+    int terminal = -1;
+    pid_t pid = ::forkpty(&terminal, nullptr, nullptr, nullptr);
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        ::execve(argv[0], argv, envp.data());
+        ::_exit(127);
+    }
+    std::string shown;
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (shown.find("[y/N] ") == std::string::npos &&
+           std::chrono::steady_clock::now() < deadline) {
+        pollfd input{terminal, POLLIN, 0};
+        char buffer[512];
+        ssize_t n = ::poll(&input, 1, 100) > 0 ? ::read(terminal, buffer, sizeof buffer) : 0;
+        if (n < 0)
+            break;
+        shown.append(buffer, static_cast<size_t>(n));
+    }
+    ASSERT_NE(shown.find("Repair now?"), std::string::npos) << shown;
+    ASSERT_EQ(::write(terminal, "\x03", 1), 1);
+    int status = 0;
+    deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (::waitpid(pid, &status, WNOHANG) == 0 && std::chrono::steady_clock::now() < deadline) {
+        // Read on, so that a full terminal never holds the program up.
+        pollfd input{terminal, POLLIN, 0};
+        char buffer[512];
+        if (::poll(&input, 1, 20) > 0 && ::read(terminal, buffer, sizeof buffer) <= 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    if (::waitpid(pid, &status, WNOHANG) == 0) {
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, &status, 0);
+        FAIL() << "no exit after Ctrl-C at the question";
+    }
+    ::close(terminal);
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 130);
+    EXPECT_EQ(readFile(fx.installPath("data/a.pak")), damaged);
+    EXPECT_FALSE(fs::exists(started()));
 }
