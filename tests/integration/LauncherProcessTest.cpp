@@ -19,6 +19,7 @@
 #include <fstream>
 #include <functional>
 #include <random>
+#include <sstream>
 #include <thread>
 
 #include "PatchFixture.h"
@@ -31,9 +32,12 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// Whole buffers, not characters: the launcher binaries are tens of megabytes.
 std::string readFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
 }
 
 struct Result {
