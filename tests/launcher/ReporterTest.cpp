@@ -1,3 +1,4 @@
+#include <curl/curl.h>
 #include <gtest/gtest.h>
 #include <json/reader.h>
 
@@ -5,6 +6,7 @@
 #include <thread>
 
 #include "TestServer.h"
+#include "kernel/TempDir.h"
 #include "kernel/StringPrinter.h"
 #include "kernel/ThreadPool.h"
 #include "launcher/report/Collectors.h"
@@ -169,6 +171,15 @@ TEST(Reporter, SendReportsLibcurlsCode) {
     std::string address = "http://" + deadAddress() + "/stat";
     EXPECT_EQ(reporter.Send(address, "a=1", Reporter::kGet, Reporter::kEncodingUtf8), 7);
     EXPECT_EQ(reporter.Send(address, "a=1", Reporter::kPost, Reporter::kEncodingUtf8), 7);
+    // Only http and https: a file address is never read nor written.
+    TempDir dir;
+    dir.write("secret.txt", "kept");
+    for (int method : {Reporter::kGet, Reporter::kPost}) {
+        EXPECT_EQ(reporter.Send("file://" + dir.path() + "/secret.txt", "a=1", method,
+                                Reporter::kEncodingUtf8),
+                  CURLE_UNSUPPORTED_PROTOCOL);
+    }
+    EXPECT_EQ(dir.read("secret.txt"), "kept");
 }
 
 TEST(Reporter, SendGetCarriesTheParameters) {

@@ -50,6 +50,8 @@ int LauncherReporter::Send(const std::string& address, const std::string& parame
     }
     url = Url::encode(url, true);
     curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+    // Like every download: a report goes over HTTP, never to a file or another scheme.
+    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, discardAnswer);
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(curl, CURLOPT_TIMEOUT, kTimeoutSeconds);
