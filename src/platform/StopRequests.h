@@ -18,7 +18,8 @@ public:
     // From the main thread, once, before the work that must not be cut short. `onStop` runs
     // on a thread of its own, once per request. A second request of the same kind ends the
     // process at once, for when the orderly close itself hangs. False when the requests
-    // could not be watched (they then end the process as before).
+    // could not be watched (they then end the process as before). A reader of the output
+    // that went away (a closed pipe) is no request: writes to it fail and the work goes on.
     virtual bool watch(Handler onStop) = 0;
     // Requests end the process again. When it returns, `onStop` is no longer running and is
     // not called again.

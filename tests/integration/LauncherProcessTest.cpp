@@ -118,6 +118,14 @@ bool waitForFile(const std::string& path, std::chrono::seconds limit) {
     return false;
 }
 
+// The strings as a null-terminated array for exec; valid while the strings are.
+std::vector<char*> pointers(std::vector<std::string>& strings) {
+    std::vector<char*> out;
+    for (std::string& text : strings) out.push_back(text.data());
+    out.push_back(nullptr);
+    return out;
+}
+
 class LauncherProcessTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -184,6 +192,14 @@ protected:
 
     std::string started() { return fx.installPath("bin/win64_dx11_release/started.txt"); }
 
+    // This process's environment, then the console and the test server as the sources.
+    std::vector<std::string> consoleEnvironment() const {
+        std::vector<std::string> env{"VELKA2_UI=console", "VELKA2_SERVERLIST_SOURCES=" + address +
+                                                              ",srv;" + address + ",srv"};
+        for (char** e = environ; *e; ++e) env.emplace_back(*e);
+        return env;
+    }
+
     PatchFixture fx;
     uint16_t port = 0;
     std::string address;
@@ -238,6 +254,34 @@ TEST_F(LauncherProcessTest, SelfUpdateRestartsTheNewLauncher) {
                          "restarting"),
               std::string::npos)
         << r.out;
+}
+
+// A reader of the output that went away (`Launcher | head -1`) does not end the run.
+TEST_F(LauncherProcessTest, ClosedOutputPipeDoesNotEndTheRun) {
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    std::string launcher = fx.installPath("Launcher");
+    std::string err = fx.root().path() + "/stderr.txt";
+    std::vector<std::string> env = consoleEnvironment();
+    std::vector<char*> envp = pointers(env);
+    char* argv[] = {launcher.data(), nullptr};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
+    posix_spawn_file_actions_addclose(&actions, fds[0]);
+    posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    pid_t pid = -1;
+    ASSERT_EQ(posix_spawn(&pid, argv[0], &actions, nullptr, argv, envp.data()), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(fds[0]);
+    ::close(fds[1]);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 0) << readFile(err);
+    EXPECT_TRUE(waitForFile(started(), std::chrono::seconds(10)));
+    EXPECT_EQ(PatchFixture::ReadPack(fx.installPath("data/a.pak")),
+              PatchFixture::ReadPack(fx.patchPath("zone1/data/a.pak")));
 }
 
 TEST_F(LauncherProcessTest, FailedServerListEndsWithTheErrorAndExitOne) {
@@ -813,12 +857,8 @@ TEST_F(LauncherProcessTest, CtrlCAtTheRepairQuestionEndsWithoutARepair) {
     const std::string damaged = readFile(fx.installPath("data/a.pak"));
 
     std::string launcher = fx.installPath("Launcher");
-    std::vector<std::string> env{
-        "VELKA2_UI=console", "VELKA2_SERVERLIST_SOURCES=" + address + ",srv;" + address + ",srv"};
-    for (char** e = environ; *e; ++e) env.emplace_back(*e);
-    std::vector<char*> envp;
-    for (std::string& e : env) envp.push_back(e.data());
-    envp.push_back(nullptr);
+    std::vector<std::string> env = consoleEnvironment();
+    std::vector<char*> envp = pointers(env);
     char check[] = "--check";
     char* argv[] = {launcher.data(), check, nullptr};
     int terminal = -1;

@@ -49,6 +49,10 @@ public:
         // a kind finds the default action again.
         action.sa_flags = SA_RESTART | SA_RESETHAND;
         for (size_t i = 0; i < kSignalCount; ++i) ::sigaction(kSignals[i], &action, &m_previous[i]);
+        struct sigaction ignore = {};
+        ignore.sa_handler = SIG_IGN;
+        sigemptyset(&ignore.sa_mask);
+        ::sigaction(SIGPIPE, &ignore, &m_previousPipe);
         m_watching = true;
         return true;
     }
@@ -57,6 +61,7 @@ public:
         if (!m_watching)
             return;
         for (size_t i = 0; i < kSignalCount; ++i) ::sigaction(kSignals[i], &m_previous[i], nullptr);
+        ::sigaction(SIGPIPE, &m_previousPipe, nullptr);
         unsigned char quit = kQuit;
         (void)!::write(g_pipe[1], &quit, 1);
         m_thread.join();
@@ -70,6 +75,7 @@ private:
     bool m_watching = false;
     std::thread m_thread;
     struct sigaction m_previous[kSignalCount];
+    struct sigaction m_previousPipe;
 };
 
 }  // namespace
