@@ -215,14 +215,18 @@ bool ConsoleFrontEnd::WaitForServerList(LauncherControl& launcher, FrontEndQueue
         launcher.SetZoneType(static_cast<int32_t>(item->lParam));
         bool zoneFound = ChooseRequestedZone(launcher);
         // The zone states come from another server; show them when they arrive in time.
+        // A query that ended without an answer (no such server, refused) ends the wait.
         if (launcher.QueueZoneStateQuery()) {
             auto deadline = std::chrono::steady_clock::now() + kZoneStateWait;
             while (std::chrono::steady_clock::now() < deadline) {
-                auto state = queue.take(std::chrono::milliseconds(100));
+                bool ended = !launcher.ZoneStateQueryRunning();
+                auto state = queue.take(ended ? std::chrono::milliseconds(0) : kTick);
                 if (state && state->message == FrontEnd::kZoneStateReady) {
                     launcher.ApplyZoneStates();
                     break;
                 }
+                if (ended && !state)
+                    break;
             }
         }
         ShowZones(launcher);

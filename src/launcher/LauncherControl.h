@@ -75,6 +75,8 @@ public:
     // Queues the zone-state query (not while one runs); its answer arrives as
     // kZoneStateReady, on which the front end calls ApplyZoneStates.
     virtual bool QueueZoneStateQuery() = 0;
+    // False once the queued query has ended; an answer it had is then already posted.
+    virtual bool ZoneStateQueryRunning() = 0;
     virtual void ApplyZoneStates() = 0;
 
     // The start button. A running game is asked about first; the player may then start it

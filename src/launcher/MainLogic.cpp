@@ -217,6 +217,10 @@ bool MainLogic::QueueZoneStateQuery() {
     return m_serverState.Queue(m_workerPool);
 }
 
+bool MainLogic::ZoneStateQueryRunning() {
+    return m_serverState.IsRunning();
+}
+
 void MainLogic::ApplyZoneStates() {
     m_serverList.ApplyZoneStates(m_serverState.GetAnswer());
 }

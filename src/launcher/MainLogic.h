@@ -57,6 +57,7 @@ public:
     std::vector<int32_t> RecentZones() override { return m_recentZones; }
     void SetZone(int32_t zone, int32_t selectedZone, const String& name) override;
     bool QueueZoneStateQuery() override;
+    bool ZoneStateQueryRunning() override;
     void ApplyZoneStates() override;
     bool IsGameRunning() override;
     bool BeginUpdate() override;
