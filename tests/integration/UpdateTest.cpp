@@ -256,9 +256,9 @@ TEST_F(UpdateTest, VersionTwoFetchesOnlyTheChangedRecords) {
     expectPackMatches("data/c.pak");
     EXPECT_FALSE(fs::exists(fx.installPath("data/sub/b.pak")));
     EXPECT_FALSE(fs::exists(fx.installPath("data/old/dropped.pak")));
-    // a.pak: header, directory and one request for both changed records, with the pack's
-    // version key; the big unchanged one stays.
-    EXPECT_EQ(server->requestCount("/zone1/data/a.pak"), 3u);
+    // a.pak: header and directory in one request and one for both changed records, with the
+    // pack's version key; the big unchanged one stays.
+    EXPECT_EQ(server->requestCount("/zone1/data/a.pak"), 2u);
     int several = 0;
     for (const auto& r : server->requests()) {
         if (r.path == "/zone1/data/a.pak") {
@@ -267,6 +267,31 @@ TEST_F(UpdateTest, VersionTwoFetchesOnlyTheChangedRecords) {
         }
     }
     EXPECT_EQ(several, 1);
+}
+
+// The header and directory are asked for in one request sized by the local pack; a remote
+// directory that grew beyond it costs one more request for the rest, no byte asked twice.
+TEST_F(UpdateTest, DirectoryThatOutgrewTheLocalOneIsReadOnInTheNextRequest) {
+    publishVersion1();
+    ASSERT_TRUE(runLauncher().closed);
+    PatchFixture::Entries entries;
+    for (int i = 0; i < 60; ++i) entries["n" + std::to_string(i) + ".txt"] = bigText(50, 'a' + i);
+    fx.PublishPack("zone1/data/a.pak", entries, false, true, false);
+    fx.PublishFileList("zone1", {"data/a.pak", "data/sub/b.pak", "data/loose.unpack"});
+    server->clearRequests();
+    ASSERT_TRUE(runLauncher().closed);
+    expectPackMatches("data/a.pak");
+    std::vector<std::string> ranges;
+    for (const auto& r : server->requests()) {
+        if (r.path == "/zone1/data/a.pak")
+            ranges.push_back(r.range);
+    }
+    ASSERT_EQ(ranges.size(), 3u);  // the guess, the rest of the directory, the records
+    ASSERT_TRUE(ranges[0].starts_with("bytes=0-")) << ranges[0];
+    uint64_t firstEnd = std::stoull(ranges[0].substr(8));
+    EXPECT_EQ(ranges[1].substr(0, ranges[1].find('-')), "bytes=" + std::to_string(firstEnd + 1))
+        << ranges[1];
+    EXPECT_LT(firstEnd + 1, 36u + 60 * 17);
 }
 
 // A server that cannot answer several ranges at once is asked once, then gets single
@@ -515,8 +540,8 @@ TEST_F(UpdateTest, EntryThatNeverChecksEndsTheUpdateWithAnError) {
     EXPECT_EQ(out.snapshot.statusText, String("部分文件更新失敗，請檢查網絡後重試。"));
     EXPECT_TRUE(out.startFile.empty());
     EXPECT_GT(out.failedBytes, 0u);
-    // The header, the directory, and the record six times.
-    EXPECT_EQ(server->requestCount("/zone1/data/a.pak"), 8u);
+    // The header with the directory, and the record six times.
+    EXPECT_EQ(server->requestCount("/zone1/data/a.pak"), 7u);
 }
 
 TEST_F(UpdateTest, UnsafeNamesAreNeverWrittenOutsideTheInstallation) {
@@ -562,7 +587,7 @@ TEST_F(UpdateTest, DamagedEntriesAreFetchedAgainThoughTheDirectoriesAgree) {
     });
     ASSERT_TRUE(out.closed) << out.snapshot.statusText.toUtf8();
     expectPackMatches("data/a.pak");
-    EXPECT_EQ(server->requestCount("/zone1/data/a.pak"), 3u);  // header, directory, the record
+    EXPECT_EQ(server->requestCount("/zone1/data/a.pak"), 2u);  // header and directory, the record
 }
 
 // A run that ended uncleanly: the local pack holds some of the server's records, committed
@@ -612,12 +637,12 @@ TEST_F(UpdateTest, InterruptedRunKeepsItsCommittedRecords) {
     ASSERT_TRUE(out.closed) << out.snapshot.statusText.toUtf8();
     expectPackMatches("data/a.pak");
     EXPECT_FALSE(fs::exists(fx.installPath("data/a.journal")));
-    // After the header and the directory: the damaged record and the three never committed,
+    // After the header with the directory: the damaged record and the three never committed,
     // however the records were grouped into requests, and not one intact committed byte.
     uint64_t fetched = 0;
     size_t seen = 0;
     for (const TestServer::Request& r : server->requests()) {
-        if (r.path != "/zone1/data/a.pak" || seen++ < 2)
+        if (r.path != "/zone1/data/a.pak" || seen++ < 1)
             continue;
         for (size_t at = r.range.find('=') + 1; at != 0 && at < r.range.size();) {
             size_t comma = std::min(r.range.find(',', at), r.range.size());
@@ -674,7 +699,7 @@ TEST_F(UpdateTest, PackThatFailsItsCheckHasEveryRecordChecked) {
     Outcome out = runLauncher();
     ASSERT_TRUE(out.closed) << out.snapshot.statusText.toUtf8();
     expectPackMatches("data/a.pak");
-    EXPECT_EQ(server->requestCount("/zone1/data/a.pak"), 3u);  // header, directory, the record
+    EXPECT_EQ(server->requestCount("/zone1/data/a.pak"), 2u);  // header and directory, the record
 }
 
 TEST_F(UpdateTest, SecondUpdateAfterAnErrorStartsClean) {
@@ -703,10 +728,14 @@ TEST_F(UpdateTest, SecondUpdateAfterAnErrorStartsClean) {
 }
 
 TEST_F(UpdateTest, ClosingDuringAnUpdateLeavesSoundPacks) {
+    fx.PublishPack("zone1/data/a.pak", {{"a1.txt", "one"}}, false, false, false);
+    fx.PublishFileList("zone1", {"data/a.pak"});
+    ASSERT_TRUE(runLauncher().closed);
     fx.PublishPack("zone1/data/a.pak", {{"a1.txt", "one"}, {"a2.txt", bigText(200000, 'z')}}, false,
                    false, false);
     fx.PublishFileList("zone1", {"data/a.pak"});
-    // The big record's download stalls; the launcher is closed meanwhile.
+    // The big record's download stalls (the header and directory, read ahead in fewer bytes,
+    // arrive); the launcher is closed meanwhile.
     FrontEndQueue queue;
     auto started = std::chrono::steady_clock::now();
     PendingStart start;
@@ -716,7 +745,7 @@ TEST_F(UpdateTest, ClosingDuringAnUpdateLeavesSoundPacks) {
         auto listed = queue.take(std::chrono::seconds(30));
         ASSERT_TRUE(listed && listed->wParam == 1);
         logic.ApplySelectedZone();
-        server->setFault("/zone1/data/a.pak", TestServer::Fault::stall(100, -1));
+        server->setFault("/zone1/data/a.pak", TestServer::Fault::stall(1000, -1));
         ASSERT_TRUE(logic.BeginUpdate());
         std::this_thread::sleep_for(std::chrono::milliseconds(500));
         logic.Shutdown();
@@ -957,8 +986,8 @@ TEST_F(UpdateTest, UnsafePackPathsOfTheListAreRefused) {
             EXPECT_FALSE(fs::exists(fx.root().path() + "/" + rel)) << rel;
         // Nothing of the refused entry was asked for either.
         for (const auto& r : server->requests())
-            EXPECT_TRUE(r.path == "/zone1/data/a.pak" || r.path.find("velka2") != std::string::npos ||
-                        r.path.starts_with("/srv/"))
+            EXPECT_TRUE(r.path == "/zone1/data/a.pak" ||
+                        r.path.find("velka2") != std::string::npos || r.path.starts_with("/srv/"))
                 << r.path;
     }
 }
@@ -1078,8 +1107,7 @@ TEST_F(UpdateTest, EndlessTextsEndAtTheirCap) {
             EXPECT_EQ(out.snapshot.statusText, String(c.status));
         }
         uint64_t sent = 0;
-        for (const auto& r : server->requests())
-            sent += r.path == c.path ? r.sent : 0;
+        for (const auto& r : server->requests()) sent += r.path == c.path ? r.sent : 0;
         // Every try stops soon after its cap (16 MiB at most) and only a few are made.
         EXPECT_GT(sent, 0u);
         EXPECT_LT(sent, uint64_t{400} << 20);

@@ -1,6 +1,8 @@
 #include "launcher/update/FileList.h"
 
+#include <algorithm>
 #include <ctime>
+#include <thread>
 
 #include "kernel/FileSystem.h"
 #include "kernel/Log.h"
@@ -10,8 +12,8 @@
 #include "launcher/update/UpdateHost.h"
 #include "launcher/update/xDataPackUpdater.h"
 #include "launcher/update/xTaskManager.h"
-#include "net/DownloadText.h"
 #include "net/DownloadSink.h"
+#include "net/DownloadText.h"
 #include "pack/PackJournal.h"
 #include "pack/PatchList.h"
 #include "platform/System.h"
@@ -247,18 +249,36 @@ void FileList::run() {
             restarting = true;
         }
     }
-    if (!restarting) {
-        size_t n = updaters.size();
-        for (size_t k = 0; k < n; ++k) {
-            if (cancelled())
-                return;
-            m_host.SetProgress(static_cast<int32_t>(100 * k / n),
-                               String::format(u"分析:%d/%d", k, n), false);
-            updaters[k]->Analyse();
-        }
-    }
+    if (!restarting)
+        analyseAll(updaters);
     if (cancelled())
         return;
     m_host.SetState(3);
     m_context.tasks.Start();
+}
+
+void FileList::analyseAll(const std::vector<xPackUpdater*>& updaters) {
+    const size_t n = updaters.size();
+    std::atomic<size_t> next{0};
+    Mutex progressLock;
+    size_t done = 0;
+    auto report = [&](size_t k) {
+        m_host.SetProgress(static_cast<int32_t>(100 * k / n), String::format(u"分析:%d/%d", k, n),
+                           false);
+    };
+    auto work = [&] {
+        for (size_t k = next++; k < n && !cancelled(); k = next++) {
+            updaters[k]->Analyse();
+            MutexLock guard(progressLock);
+            if (++done < n)
+                report(done);
+        }
+    };
+    if (n == 0)
+        return;
+    report(0);
+    std::vector<std::thread> helpers;
+    for (size_t t = 1; t < std::min(n, kAnalysisThreads); ++t) helpers.emplace_back(work);
+    work();
+    for (std::thread& helper : helpers) helper.join();
 }

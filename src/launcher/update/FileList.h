@@ -58,8 +58,14 @@ public:
     int32_t listTime() const { return m_listTime; }
     const String& queryText() const { return m_queryText; }
 
+    // Packs analysed at once: each analysis mostly waits on its own round trips (header and
+    // directory, a name list), which then overlap instead of adding up.
+    static constexpr size_t kAnalysisThreads = 4;
+
 private:
     bool cancelled() const;
+    // Analyses the updaters, kAnalysisThreads at a time, showing how many are done.
+    void analyseAll(const std::vector<xPackUpdater*>& updaters);
 
     UpdateHost& m_host;
     const UpdateOptions m_options;

@@ -15,9 +15,10 @@
 #include "net/DownloadSink.h"
 #include "net/DownloadText.h"
 #include "net/IFileDownload.h"
-#include "pack/PackJournal.h"
 #include "pack/Crc32.h"
+#include "pack/NameHash.h"
 #include "pack/PackFormat.h"
+#include "pack/PackJournal.h"
 
 namespace {
 constexpr int kMaxHeaderSwitches = 5;
@@ -71,7 +72,18 @@ bool xPackUpdater::SetupRemote(const String& baseUrl, const String& backupText, 
     return m_remote.Setup(baseUrl, backupText, port, m_patchDir, m_size);
 }
 
+uint32_t xPackUpdater::directoryReadAhead() {
+    // As many entries as the local pack holds and some to spare for what a new version adds;
+    // without a local pack, the largest directory there can be.
+    uint32_t local = m_localPack.indexCount();
+    uint32_t entries =
+        local == 0 ? pack::kMaxIndexCount : std::min(pack::kMaxIndexCount, local + local / 8 + 16);
+    return pack::kHeadSize + entries * pack::kIndexEntrySize;
+}
+
 bool xPackUpdater::openRemote() {
+    // The header and the directory in one round trip when the guess holds, two otherwise.
+    m_remote.SetReadAhead(directoryReadAhead());
     if (!m_remotePack.open(m_path)) {
         LogErrorW(u"open:%s%s failured", m_patchDir, m_path);
         m_context.host.MarkUpdateIncomplete(u"remote pack cannot be opened: " + m_path);
@@ -157,7 +169,13 @@ void xPackUpdater::Analyse() {
         discardCreatedLocal();
         return;
     }
-    if (!initNames()) {
+    // Whatever reads the name list does it in one round trip (none when the directory's
+    // read ahead already holds it).
+    const xFileIndex* names = m_remotePack.findIndex(pack::kNameListHash);
+    m_remote.SetReadAhead(names ? names->size : 0);
+    bool named = initNames();
+    m_remote.StopReadAhead();
+    if (!named) {
         LogErrorW(u"init name file of:%s%s failured", m_patchDir, m_path);
         m_context.host.MarkUpdateIncomplete(u"names unreadable: " + m_path);
         discardCreatedLocal();

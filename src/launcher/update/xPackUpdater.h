@@ -72,6 +72,8 @@ protected:
     // Opens the remote pack and checks its directory, switching addresses while its header
     // does not match the list.
     bool openRemote();
+    // The bytes from the remote pack's start that its header and directory are likely to fill.
+    uint32_t directoryReadAhead();
     // With a publisher key: fetches the manifest the list names and checks that it describes
     // the remote directory. False (with a log line) otherwise; true without a key.
     bool loadManifest();

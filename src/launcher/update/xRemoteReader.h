@@ -1,13 +1,17 @@
 #pragma once
 
+#include <vector>
+
 #include "net/AutoSwitchDownload.h"
 #include "pack/xPackReadWriter.h"
 
 class RequestKeySource;
 
-// Reads a pack on the patch server as if it were a local file: every read is one HTTP range
-// request of exactly the bytes asked for. The size is the one the patch file list announces.
-// One thread at a time.
+// Reads a pack on the patch server as if it were a local file: a read is one HTTP range
+// request of the bytes asked for, or, with a read-ahead set, of at least that many bytes, kept
+// for the reads that follow: a header and directory, or a record read piece by piece, then
+// cost one round trip instead of one per piece. The size is the one the patch file list
+// announces. One thread at a time.
 class xRemoteReader : public xPackReadWriter {
 public:
     explicit xRemoteReader(const RequestKeySource& keys) : m_keys(keys) {}
@@ -19,6 +23,12 @@ public:
 
     // Stores the list path and builds the request path; no network access.
     bool open(const String& path, uint8_t mode) override;
+    // Reads that find their bytes not held fetch at least this many (up to the end of the
+    // file, and at most kMaxReadAhead); 0 fetches exactly what is asked. What is held stays.
+    void SetReadAhead(uint32_t bytes);
+    // Back to exact reads, and what is held is let go.
+    void StopReadAhead();
+    static constexpr uint32_t kMaxReadAhead = 4u << 20;
     void close() override;
     Stream* getStream() override { return nullptr; }
 
@@ -37,6 +47,11 @@ public:
     String requestUrl() const;
 
 private:
+    // Copies what the held bytes have of [m_position, m_position + size) when they begin
+    // there; returns the count copied.
+    uint32_t takeHeld(uint8_t* out, uint32_t size);
+    bool fetch(void* buf, uint64_t pos, uint32_t size);
+
     const RequestKeySource& m_keys;
     String m_name;
     String m_patchDir;
@@ -44,4 +59,7 @@ private:
     uint64_t m_size = 0;
     uint64_t m_position = 0;
     AutoSwitchDownload m_downloader;
+    uint32_t m_readAhead = 0;
+    std::vector<uint8_t> m_held;  // the file's bytes from m_heldPos on
+    uint64_t m_heldPos = 0;
 };
