@@ -4,9 +4,10 @@
 // own, for its peak memory) against a loopback patch server that counts requests and bytes; the
 // same changed records fetched one after another over one connection; and the changed packs
 // downloaded whole (and, to show what four connections can gain on the machine, the changed
-// records fetched over four connections with nothing checked or written). Before that, the
-// changed records' strong hashes are timed against zlib's crc32 over the same bytes. Prints the
-// figures with the goals and whether each was met.
+// records fetched over four connections with nothing checked or written). The update also runs
+// without its checkpoints (packs committed only when closed), to show what they cost. Before
+// that, the changed records' strong hashes are timed against zlib's crc32 over the same bytes.
+// Prints the figures with the goals and whether each was met.
 //
 // The defaults make 16 packs of 1280 entries (about 218 MiB) and change a fifth of them. The
 // server answers at once; --delay-ms stands in for a network's round trip.
@@ -46,6 +47,7 @@ constexpr double kMiB = 1048576.0;
 constexpr double kBytesGoal = 1.05;
 constexpr double kTimeGoal = 1.3;
 constexpr double kLatencyTimeGoal = 1.25;
+constexpr double kCheckpointTimeGoal = 1.10;
 constexpr double kMemoryGoalMiB = 256;
 
 struct ChildFigures {
@@ -55,12 +57,15 @@ struct ChildFigures {
 };
 
 // Runs the update in a child process of this program; its peak memory comes with its end.
-bool runChild(const std::string& install, const std::string& server, bool log, ChildFigures& out) {
+bool runChild(const std::string& install, const std::string& server, bool log, bool checkpoints,
+              ChildFigures& out) {
     std::string result = install + "/../update-result.txt";
     std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
     std::vector<std::string> args = {self, "run-update", install, server, result};
     if (!log)
         args.push_back("--no-log");
+    if (!checkpoints)
+        args.push_back("--no-checkpoints");
     std::vector<char*> argv;
     for (std::string& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
@@ -83,8 +88,8 @@ bool runChild(const std::string& install, const std::string& server, bool log, C
 }
 
 int childMain(const std::string& install, const std::string& server, const std::string& result,
-              bool log) {
-    UpdateRun::Figures figures = UpdateRun::Run(install, server, log);
+              bool log, bool checkpoints) {
+    UpdateRun::Figures figures = UpdateRun::Run(install, server, log, checkpoints);
     std::ofstream(result) << UpdateRun::Encode(figures);
     return 0;
 }
@@ -95,12 +100,13 @@ struct Round {
     Baseline::Result parallel;
     Baseline::Result whole;
     ChildFigures child;
+    ChildFigures withoutCheckpoints;
     BenchServer::Traffic traffic;
 };
 
 bool runRound(PatchSet& patchSet, BenchServer& server, const std::vector<PatchSet::Record>& changed,
               const std::vector<std::string>& changedPacks, const std::string& install, bool log,
-              Round& round) {
+              bool checkpointsFirst, Round& round) {
     if (!patchSet.InstallVersion1())
         return false;
     // Written-back files would otherwise compete with the measured runs.
@@ -112,18 +118,28 @@ bool runRound(PatchSet& patchSet, BenchServer& server, const std::vector<PatchSe
         std::fprintf(stderr, "bench_update: a baseline download failed\n");
         return false;
     }
-    server.clearTraffic();
-    if (!runChild(install, server.address(), log, round.child))
-        return false;
-    round.traffic = server.traffic();
-    if (!round.child.update.closed) {
-        std::fprintf(stderr, "bench_update: the update did not end with a game start: %s\n",
-                     round.child.update.status.c_str());
-        return false;
-    }
-    if (!patchSet.ChangedRecords().empty()) {
-        std::fprintf(stderr, "bench_update: after the update the packs still differ\n");
-        return false;
+    // The two ways take turns at going first, so neither always meets the caches the other
+    // left; each starts on a fresh version 1 installation.
+    for (int run = 0; run < 2; ++run) {
+        bool checkpoints = (run == 0) == checkpointsFirst;
+        if (run == 1 && !patchSet.InstallVersion1())
+            return false;
+        ::sync();
+        ChildFigures& child = checkpoints ? round.child : round.withoutCheckpoints;
+        server.clearTraffic();
+        if (!runChild(install, server.address(), log, checkpoints, child))
+            return false;
+        if (checkpoints)
+            round.traffic = server.traffic();
+        if (!child.update.closed) {
+            std::fprintf(stderr, "bench_update: the update did not end with a game start: %s\n",
+                         child.update.status.c_str());
+            return false;
+        }
+        if (!patchSet.ChangedRecords().empty()) {
+            std::fprintf(stderr, "bench_update: after the update the packs still differ\n");
+            return false;
+        }
     }
     return true;
 }
@@ -280,9 +296,11 @@ int main(int argc, char** argv) {
     child->add_option("server", server)->required();
     child->add_option("result", result)->required();
     child->add_flag("--no-log", noLog);
+    bool noCheckpoints = false;
+    child->add_flag("--no-checkpoints", noCheckpoints);
     CLI11_PARSE(app, argc, argv);
     if (child->parsed())
-        return childMain(install, server, result, !noLog);
+        return childMain(install, server, result, !noLog, !noCheckpoints);
 
     PatchFixture fixture;
     BenchServer patchServer(fixture.root().path() + "/patch",
@@ -333,15 +351,15 @@ int main(int argc, char** argv) {
             continue;
         patchServer.setSeveralRanges(several);
         std::vector<Round> rounds(roundCount);
-        for (Round& round : rounds) {
+        for (size_t r = 0; r < rounds.size(); ++r) {
             if (!runRound(patchSet, patchServer, changed, changedPacks, fixture.installPath(""),
-                          !noLog, round))
+                          !noLog, r % 2 == 0, rounds[r]))
                 return 2;
         }
         // The installation now matches the list: a start with nothing to do.
         patchServer.clearTraffic();
         ChildFigures quiet;
-        if (!runChild(fixture.installPath(""), patchServer.address(), false, quiet) ||
+        if (!runChild(fixture.installPath(""), patchServer.address(), false, true, quiet) ||
             !quiet.update.closed) {
             std::fprintf(stderr, "bench_update: the start with nothing changed failed\n");
             return 2;
@@ -363,6 +381,9 @@ int main(int argc, char** argv) {
         row(
             "start -> every record stored (wall time)", rounds,
             [](const Round& r) { return r.child.update.updateSeconds; }, secs);
+        row(
+            "  the same without checkpoints", rounds,
+            [](const Round& r) { return r.withoutCheckpoints.update.updateSeconds; }, secs);
         row(
             "start -> game start (hole scan, compaction)", rounds,
             [](const Round& r) { return r.child.update.gameStartSeconds; }, secs);
@@ -436,6 +457,10 @@ int main(int argc, char** argv) {
             goal("update wall time <= 1.25 x whole packs (best)", secs(wall), secs(timeLimit),
                  wall <= timeLimit);
         }
+        double plainWall = best(valuesOf(
+            rounds, [](const Round& r) { return r.withoutCheckpoints.update.updateSeconds; }));
+        goal("update wall time <= 1.10 x without checkpoints (best)", secs(wall),
+             secs(kCheckpointTimeGoal * plainWall), wall <= kCheckpointTimeGoal * plainWall);
         goal("requests for packs, nothing changed", count(double(quietTraffic.packRequests)),
              count(0), quietTraffic.packRequests == 0);
         goal("peak resident memory (most) < 256 MiB", mib(peak * kMiB), mib(kMemoryGoalMiB * kMiB),

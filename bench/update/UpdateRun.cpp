@@ -23,7 +23,7 @@ double secondsSince(Clock::time_point start) {
 }  // namespace
 
 UpdateRun::Figures UpdateRun::Run(const std::string& installDir, const std::string& server,
-                                  bool log) {
+                                  bool log, bool checkpoints) {
     Figures out;
     std::string sources = server + ",srv;" + server + ",srv";
     ::setenv("VELKA2_SERVERLIST_SOURCES", sources.c_str(), 1);
@@ -42,8 +42,10 @@ UpdateRun::Figures UpdateRun::Run(const std::string& installDir, const std::stri
 
     FrontEndQueue queue;
     MainLogic logic(
-        MainLogic::Options{{String::fromUtf8(dir) + u"\\", false, true}, String(), 0, std::string()},
+        MainLogic::Options{
+            {String::fromUtf8(dir) + u"\\", false, true}, String(), 0, std::string()},
         &queue);
+    logic.taskManager().SetCheckpoints(checkpoints);
     Clock::time_point start = Clock::now();
     logic.BeginServerListDownload();
     auto listed = queue.take(std::chrono::seconds(30));

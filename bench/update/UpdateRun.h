@@ -22,8 +22,10 @@ public:
 
     // installDir: the installation (UTF-8, an absolute folder); server: "127.0.0.1:<port>",
     // which serves the server list below "srv". With log set, the run keeps its log file in
-    // the installation's "log" folder, as the launcher does.
-    static Figures Run(const std::string& installDir, const std::string& server, bool log);
+    // the installation's "log" folder, as the launcher does. Without checkpoints the packs are
+    // committed only when closed.
+    static Figures Run(const std::string& installDir, const std::string& server, bool log,
+                       bool checkpoints = true);
 
     // Figures as "name value" lines, and back.
     static std::string Encode(const Figures& figures);

@@ -367,6 +367,8 @@ void xTaskManager::entryDone() {
 }
 
 void xTaskManager::checkpointDue(xPackUpdater* updater) {
+    if (!m_checkpoints)
+        return;
     const auto now = std::chrono::steady_clock::now();
     auto known = std::find_if(m_uncommitted.begin(), m_uncommitted.end(),
                               [&](const auto& u) { return u.first == updater; });

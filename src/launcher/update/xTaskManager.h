@@ -84,6 +84,10 @@ public:
     // Everything is queued: from now on the end of the update is reported (at once when
     // nothing was queued). Starts the threads when Begin did not.
     void Start();
+    // Whether the write thread commits packs' progress while the update runs (the default);
+    // without, a pack is committed only when it is closed. The update benchmark turns them off
+    // to measure what they cost. Set while idle.
+    void SetCheckpoints(bool on) { m_checkpoints = on; }
     // Queues the compaction of a pack on the write thread (its size is what the repair
     // progress counts); the host hears OnRepairFinished
     // when it ends, however it ends.
@@ -135,6 +139,7 @@ private:
     std::atomic<bool> m_finished{false};
     std::atomic<bool> m_allQueued{false};
     std::atomic<bool> m_stopping{false};
+    std::atomic<bool> m_checkpoints{true};
     // Guards no field (the amounts are atomic): taken around a waiter's test and before each
     // wake-up, so that a wake-up never falls between the test and the wait.
     Mutex m_pauseMutex;
