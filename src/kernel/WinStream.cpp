@@ -59,12 +59,13 @@ bool WinStream::open(const String& path, uint32_t mode) {
             m_state = kOtherError;
             return false;
     }
-    if (mode != kRead)
-        makeDirs(path, false);
+    // A folder that cannot be made is the cause to tell, not the missing folder it leaves.
+    SysError folderErr;
+    bool foldersMade = mode == kRead || makeDirs(path, false, &folderErr);
     SysError err;
     m_handle = files().open(path.toUtf8(), access, disposition, &err);
     if (m_handle == platform::kInvalidFile) {
-        fail(err);
+        fail(foldersMade ? err : folderErr);
         debugOutput(String::format(u"=== OpenFile Failed! %s, code %d\n", path, err.code));
         return false;
     }

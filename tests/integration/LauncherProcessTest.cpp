@@ -446,6 +446,16 @@ TEST_F(LauncherProcessTest, LocalFailuresAreNamedWithTheirReason) {
               std::string::npos)
         << r.err;
     EXPECT_FALSE(fs::exists(started()));
+
+    // A pack whose folder cannot be made: the folder's reason, not the missing folder's.
+    fx.PublishPack("zone1/data/sub/b.pak", {{"b1.txt", "b"}}, false, true, false);
+    fx.PublishFileList("zone1", {"data/sub/b.pak"});
+    r = launch();
+    EXPECT_EQ(r.status, 1) << r.out << r.err;
+    EXPECT_NE(r.err.find("velka2: cannot write data\\sub\\b.pak: " + data.reason() +
+                         " (no log was written)\n"),
+              std::string::npos)
+        << r.err;
 }
 
 // An X server of its own for one test, on the first free display number.

@@ -160,6 +160,14 @@ bool xPackUpdater::loadManifest() {
 void xPackUpdater::Analyse() {
     m_needCount = 0;
     m_queued.clear();
+    // Records for a pack that cannot be written would be fetched only to be thrown away.
+    if (m_path.endsWith(u".pak") && !m_localPack.getReadWriter()->isOpen()) {
+        Status cause = m_localPack.getReadWriter()->status();
+        m_context.host.MarkUpdateIncomplete(u"local pack cannot be opened: " + m_path);
+        m_context.host.ReportLocalFailure(
+            localPath(), cause.ok() ? Status::IOError(u"cannot open " + localPath()) : cause);
+        return;
+    }
     if (!openRemote()) {
         discardCreatedLocal();
         return;
