@@ -17,6 +17,9 @@ constexpr auto kTick = std::chrono::milliseconds(100);
 constexpr uint64_t kStatusEveryMs = 500;
 constexpr uint64_t kSpeedEveryMs = 1000;
 constexpr auto kZoneStateWait = std::chrono::milliseconds(2000);
+// How long the server list may take before the console says that it is still waiting, and
+// then how often it says so again without a terminal.
+constexpr uint64_t kServerListPatienceSeconds = 5;
 
 const char* stateMark(int32_t state) {
     switch (state) {
@@ -201,10 +204,20 @@ bool ConsoleFrontEnd::WaitForServerList(LauncherControl& launcher, FrontEndQueue
     print(m_out, String(u"Fetching the server list...\n"));
     std::fflush(m_out);
     launcher.BeginServerListDownload();
+    // A source that does not answer is given up only after a while: say that time passes.
+    const uint64_t began = platform::clock().monotonicMs();
+    uint64_t shownSeconds = 0;
     for (;;) {
         auto item = queue.take(std::chrono::seconds(1));
+        uint64_t waited = (platform::clock().monotonicMs() - began) / 1000;
+        if (waited >= shownSeconds + kServerListPatienceSeconds ||
+            (m_terminalOutput && shownSeconds > 0 && waited > shownSeconds)) {
+            m_statusLine.Draw(String::format(u"no answer yet (%llu s)", waited), false);
+            shownSeconds = waited;
+        }
         if (!item)
             continue;
+        m_statusLine.End();
         if (item->close || TakeStop(*item))
             return false;
         if (item->message != FrontEnd::kServerListDone)
