@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -26,6 +27,10 @@ public:
         // The hash of the pack's manifest of strong record hashes; none in older lists.
         std::optional<StrongHash::Digest> manifest;
     };
+
+    // Far above any real list (about 130 bytes a pack); a server that sends more is not
+    // trusted with the memory.
+    static constexpr size_t kMaxTextSize = 16u << 20;
 
     String time;          // as written, "YYYY-MM-DD HH"
     uint32_t serial = 0;  // grows with every published list; 0 when not written

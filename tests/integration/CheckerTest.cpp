@@ -17,6 +17,7 @@
 #include "launcher/checker/LocalResourceCheckItem.h"
 #include "launcher/update/DamagedPackSet.h"
 #include "launcher/update/FileServiceParser.h"
+#include "pack/PatchList.h"
 #include "pack/xWinInPack.h"
 #include "update/FakeUpdateHost.h"
 
@@ -309,6 +310,32 @@ TEST_F(CheckerTest, FileServerCheckWithBothSourcesUnreachableTestsNoPatchServer)
     EXPECT_TRUE(FileServerCheckItem::instance()->patchServers().empty());
     EXPECT_EQ(list->values(), (std::vector<int32_t>{10, 12, 35}));
     EXPECT_EQ(list->errorCount, 1);
+}
+
+// A server that never ends a list: the check reads up to the list's cap, no further, and
+// names the server that failed.
+TEST_F(CheckerTest, FileServerCheckStopsEndlessListsAtTheirCap) {
+    const struct {
+        const char* path;
+        const char16_t* text;
+    } cases[] = {
+        {"/srv/velka2.slist", u"列表服務器2不能正常下載"},
+        {"/zone1/velka2.flist", u"更新服務器1不能正常下載"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        server->clearFaults();
+        server->setFault(c.path, TestServer::Fault::endless());
+        server->clearRequests();
+        makeList();
+        CheckItem& item = runOne(2);
+        EXPECT_TRUE(item.hasError());
+        EXPECT_EQ(item.row().text, String(c.text));
+        uint64_t sent = 0;
+        for (const auto& r : server->requests()) sent += r.path == c.path ? r.sent : 0;
+        EXPECT_GT(sent, 0u);
+        EXPECT_LT(sent, uint64_t{3} * PatchList::kMaxTextSize);
+    }
 }
 
 TEST_F(CheckerTest, FileServerCheckMovesOnFromAServerWhosePackDiffersFromItsCode) {

@@ -8,14 +8,12 @@
 #include "launcher/update/FileServiceParser.h"
 #include "launcher/update/xRemoteReader.h"
 #include "net/DownloadText.h"
+#include "pack/PatchList.h"
 #include "pack/xInPack.h"
 
 namespace {
 
 const String kListFile = u"velka2.slist";
-// Far above any real list; a server that sends more is not trusted with the memory.
-constexpr size_t kMaxServerListBytes = 16u << 20;
-constexpr size_t kMaxFileListBytes = 64u << 20;
 
 }  // namespace
 
@@ -105,7 +103,7 @@ bool FileServerCheckItem::testListSource(int32_t index) {
         String path = source.PathOf(
             String::format(u"%s?%ld", kListFile, static_cast<int64_t>(std::time(nullptr))));
         std::string body;
-        if (!(ok = downloadText(m_downloader, path, kMaxServerListBytes, body))) {
+        if (!(ok = downloadText(m_downloader, path, FileServiceParser::kMaxListBytes, body))) {
             LogErrorW(u"下載:%s 失敗", path);
         } else if (!(ok = FSListXmlParser(m_patchServers).parse(body.c_str()))) {
             LogErrorW(u"解析:%s 失敗", path);
@@ -128,7 +126,7 @@ bool FileServerCheckItem::testPatchServer(int32_t number, const PatchServer& ser
     FListXmlParser list;
     bool ok = m_downloader.Connect(server.addr, 80) &&
               downloadText(m_downloader, String::format(u"%s/velka2.flist?%s", server.dir, version),
-                           kMaxFileListBytes, body) &&
+                           PatchList::kMaxTextSize, body) &&
               list.parse(body.c_str()) && verifyPacks(server, list);
     setStatus(String::format(ok ? u"更新服務器%d正常" : u"更新服務器%d不能正常下載", number + 1),
               !ok);

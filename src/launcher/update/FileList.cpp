@@ -20,10 +20,6 @@
 
 namespace {
 
-// Far above any real patch list (about 130 bytes a pack); a server that sends more is not
-// trusted with the memory.
-constexpr size_t kMaxListBytes = 16u << 20;
-
 String nowText() {
     return String::format(u"%lld", static_cast<long long>(std::time(nullptr)));
 }
@@ -105,7 +101,7 @@ bool FileList::DownloadAndParse() {
     String path = String::format(u"%s/velka2.flist?%s", m_patchDir, m_queryText);
     LogInfoW(u"down:%s%s", m_baseUrl, path);
     std::string body;
-    if (!downloadText(m_listDownloader, path, kMaxListBytes, body))
+    if (!downloadText(m_listDownloader, path, PatchList::kMaxTextSize, body))
         return false;
     ListTrust& trust = m_host.GetListTrust();
     if (!trust.Verify(m_listDownloader, path, body))

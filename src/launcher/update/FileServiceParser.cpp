@@ -18,9 +18,7 @@ const String kListFile = u"velka2.slist";
 const String kSerialName = u"velka2.slist";
 const String kListFailed = u"服務器列表下載失敗，請檢查網絡，並重新啟動下載器。";
 constexpr int32_t kOtherGameType = 35;
-// Far above any real server list or version text; a server that sends more is not trusted
-// with the memory.
-constexpr size_t kMaxListBytes = 16u << 20;
+// Far above any real version text; a server that sends more is not trusted with the memory.
 constexpr size_t kMaxVersionBytes = 64u << 10;
 
 // "%ld" of the current time: caches never hold an answer for a new query.

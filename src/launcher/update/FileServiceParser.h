@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <unordered_map>
@@ -28,6 +29,8 @@ class UpdateHost;
 class FileServiceParser : public ThreadPool::Task, public XMLHandler {
 public:
     static constexpr int32_t kDefaultGameType = 45;
+    // Far above any real server list; a server that sends more is not trusted with the memory.
+    static constexpr size_t kMaxListBytes = 16u << 20;
 
     explicit FileServiceParser(UpdateHost& host);
 
