@@ -43,6 +43,9 @@ protected:
         return part<dui::CGifAnimUI>(QStringLiteral("state_gif_%1").arg(row))->GetAnimation();
     }
     int resultPage() { return part<dui::CTabLayoutUI>(QStringLiteral("TabResult"))->GetCurSel(); }
+    bool spinning(const char* name) {
+        return part<dui::CGifAnimUI>(QString::fromLatin1(name))->IsPlaying();
+    }
     bool finished() {
         return dialog()->list().finished() && resultPage() != CheckList::kInProgress;
     }
@@ -80,6 +83,7 @@ TEST_F(CheckingDialogTest, DamagedPackIsFoundAndTheRepairButtonMendsItThroughThe
             EXPECT_FALSE(shown(QStringLiteral("state_txt_%1").arg(row))) << row;
             EXPECT_FALSE(shown(QStringLiteral("repair_btn_%1").arg(row))) << row;
         }
+        EXPECT_FALSE(spinning("checking_gif")) << "a hidden page's animation rests";
         shoot("checking_before.png");
 
         click(QStringLiteral("Start"));
@@ -104,6 +108,7 @@ TEST_F(CheckingDialogTest, DamagedPackIsFoundAndTheRepairButtonMendsItThroughThe
         for (auto* label :
              dialog()->findChildren<dui::CLabelUI*>(QStringLiteral("NumOfErrorResult")))
             EXPECT_EQ(label->GetText(), QStringLiteral("1"));
+        EXPECT_FALSE(spinning("checking_gif"));
         shoot("checking_after.png");
 
         click(QStringLiteral("repair_btn_3"));
@@ -160,6 +165,8 @@ TEST_F(CheckingDialogTest, ClosingWhileACheckRunsEndsItWithoutAHang) {
             }));
             EXPECT_EQ(rowAnimation(2), QStringLiteral("checking.gif"));
             EXPECT_TRUE(shown(QStringLiteral("checking_gif")));
+            EXPECT_TRUE(spinning("checking_gif"));
+            EXPECT_TRUE(spinning("state_gif_2"));
             if (!c.byMainWindow)
                 shoot("checking_during.png");
             if (c.byMainWindow)

@@ -35,7 +35,25 @@ bool CGifAnimUI::SetAnimation(const QString& image) {
     }
     QObject::connect(m_movie.get(), &QMovie::frameChanged, this, [this](int) { update(); });
     m_movie->start();
+    if (!isVisible())
+        m_movie->setPaused(true);
     return true;
+}
+
+bool CGifAnimUI::IsPlaying() const {
+    return m_movie && m_movie->state() == QMovie::Running;
+}
+
+void CGifAnimUI::showEvent(QShowEvent* event) {
+    if (m_movie)
+        m_movie->setPaused(false);
+    CControlUI::showEvent(event);
+}
+
+void CGifAnimUI::hideEvent(QHideEvent* event) {
+    if (m_movie)
+        m_movie->setPaused(true);
+    CControlUI::hideEvent(event);
 }
 
 void CGifAnimUI::SetAttribute(const QString& name, const QString& value) {

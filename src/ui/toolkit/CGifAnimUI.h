@@ -23,8 +23,13 @@ public:
     QString GetAnimation() const { return m_image; }
     void SetAttribute(const QString& name, const QString& value) override;
 
+    bool IsPlaying() const;
+
 protected:
     void PaintBkImage(QPainter& painter) override;
+    // Only a shown animation runs: a hidden row or page costs no frame timer.
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
     QString m_image;
