@@ -491,10 +491,18 @@ public:
     std::string run(const std::string& line) const {
         return commandOutput("DISPLAY=" + m_name + " " + line);
     }
-    // The first window of this title, once it has appeared.
+    // The first window of this title, once it has appeared (within 30 s). Asked again and
+    // again: a search fails outright when a window it walks disappears meanwhile, as the
+    // browser engine's passing windows do.
     std::string findWindow(const std::string& title) const {
-        std::string id = run("xdotool search --sync --name '^" + title + "$' | head -1");
-        return id.substr(0, id.find('\n'));
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (std::chrono::steady_clock::now() < deadline) {
+            std::string id = run("xdotool search --name '^" + title + "$' 2>/dev/null");
+            if (!id.empty())
+                return id.substr(0, id.find('\n'));
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        return {};
     }
     struct Geometry {
         int x = 0, y = 0, width = 0, height = 0;
