@@ -458,27 +458,53 @@ TEST_F(LauncherProcessTest, LocalFailuresAreNamedWithTheirReason) {
         << r.err;
 }
 
-// An X server of its own for one test, on the first free display number.
+// An X server of its own for one test. Its display number is chosen here, not by the server
+// (-displayfd): two servers that start together may both take the first free number, and one
+// then loses its clients. A number whose lock another server holds is refused; the next is
+// tried.
 class VirtualDisplay {
 public:
     VirtualDisplay() {
-        int fds[2];
-        if (::pipe(fds) != 0)
-            return;
-        std::string fd = std::to_string(fds[1]);
-        const char* argv[] = {"Xvfb",         "-displayfd", fd.c_str(), "-screen", "0",
-                              "1920x1080x24", "-nolisten",  "tcp",      nullptr};
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-        if (posix_spawnp(&m_pid, "Xvfb", &actions, nullptr, const_cast<char**>(argv), environ) != 0)
-            m_pid = -1;
-        posix_spawn_file_actions_destroy(&actions);
-        ::close(fds[1]);
-        char number[16] = {};
-        if (m_pid > 0 && ::read(fds[0], number, sizeof number - 1) > 0)
-            m_name = ":" + std::string(number, std::strcspn(number, "\n"));
-        ::close(fds[0]);
+        for (int attempt = 0; attempt < 20 && m_name.empty(); ++attempt) {
+            int number = 100 + (::getpid() * 13 + attempt) % 800;
+            std::string lock = "/tmp/.X" + std::to_string(number) + "-lock";
+            if (fs::exists(lock))
+                continue;
+            std::string name = ":" + std::to_string(number);
+            const char* argv[] = {"Xvfb",         name.c_str(), "-screen", "0",
+                                  "1920x1080x24", "-nolisten",  "tcp",     nullptr};
+            posix_spawn_file_actions_t actions;
+            posix_spawn_file_actions_init(&actions);
+            posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+            pid_t pid = -1;
+            if (posix_spawnp(&pid, "Xvfb", &actions, nullptr, const_cast<char**>(argv), environ) !=
+                0)
+                pid = -1;
+            posix_spawn_file_actions_destroy(&actions);
+            if (pid <= 0)
+                return;
+            // Ours once its lock names it and it takes connections; a server that lost the
+            // number to another one has ended by itself.
+            auto ours = [&] {
+                return std::atoi(readFile(lock).c_str()) == pid &&
+                       !commandOutput("DISPLAY=" + name + " xdotool getdisplaygeometry").empty();
+            };
+            auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+            pid_t ended = 0;
+            while (std::chrono::steady_clock::now() < deadline &&
+                   (ended = ::waitpid(pid, nullptr, WNOHANG)) == 0) {
+                if (ours()) {
+                    m_pid = pid;
+                    m_name = name;
+                    return;
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            }
+            if (ended == 0) {
+                ::kill(pid, SIGTERM);
+                ::waitpid(pid, nullptr, 0);
+            }
+        }
     }
     ~VirtualDisplay() {
         if (m_pid > 0) {
