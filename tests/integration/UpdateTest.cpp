@@ -418,7 +418,13 @@ TEST_F(UpdateTest, StartWithNothingChangedReadsNoPack) {
     server->clearRequests();
     ASSERT_TRUE(runLauncher().closed);
     EXPECT_EQ(readFile(fx.installPath("readme.txt")), "read me");
-    EXPECT_FALSE(packRequests().empty());
+    std::vector<std::string> requests = packRequests();
+    ASSERT_FALSE(requests.empty());
+    // Its header and directory are read as far as its recorded files suggest, not as far as
+    // the largest directory could reach.
+    const std::string first = "/zone1/data/loose.unpack bytes=0-";
+    ASSERT_TRUE(requests[0].starts_with(first)) << requests[0];
+    EXPECT_LT(std::stoull(requests[0].substr(first.size())), 1024u) << requests[0];
 }
 
 TEST_F(UpdateTest, LooseFileHeldByARunningProgramGoesBesideItAndInPlaceNextTime) {

@@ -71,6 +71,17 @@ bool InstalledUnpacks::Matches(const String& installDir, const String& packPath,
     return recorded;
 }
 
+uint32_t InstalledUnpacks::FileCount(const String& installDir, const String& packPath) {
+    std::vector<std::vector<String>> lines;
+    {
+        std::lock_guard<std::mutex> guard(stateLock);
+        lines = readLines(installDir + kStateName);
+    }
+    uint32_t count = 0;
+    for (const auto& fields : lines) count += fields.size() == 4 && fields[0] == packPath;
+    return count;
+}
+
 void InstalledUnpacks::Store(const String& installDir, const String& packPath, uint32_t code,
                              const Files& files) {
     std::lock_guard<std::mutex> guard(stateLock);

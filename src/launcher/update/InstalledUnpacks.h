@@ -23,6 +23,8 @@ public:
     // still there with its checksum.
     // installDir: the installation folder with its closing separator.
     static bool Matches(const String& installDir, const String& packPath, uint32_t code);
+    // The files the record holds for the pack, whatever code they came from; 0 when none.
+    static uint32_t FileCount(const String& installDir, const String& packPath);
     // Records that the pack's files are in place as unpacked from code.
     static void Store(const String& installDir, const String& packPath, uint32_t code,
                       const Files& files);

@@ -73,9 +73,9 @@ bool xPackUpdater::SetupRemote(const String& baseUrl, const String& backupText, 
 }
 
 uint32_t xPackUpdater::directoryReadAhead() {
-    // As many entries as the local pack holds and some to spare for what a new version adds;
-    // without a local pack, the largest directory there can be.
-    uint32_t local = m_localPack.indexCount();
+    // As many entries as are installed and some to spare for what a new version adds; with
+    // nothing installed, the largest directory there can be.
+    uint32_t local = installedEntries();
     uint32_t entries =
         local == 0 ? pack::kMaxIndexCount : std::min(pack::kMaxIndexCount, local + local / 8 + 16);
     return pack::kHeadSize + entries * pack::kIndexEntrySize;

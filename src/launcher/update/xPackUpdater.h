@@ -74,6 +74,9 @@ protected:
     bool openRemote();
     // The bytes from the remote pack's start that its header and directory are likely to fill.
     uint32_t directoryReadAhead();
+    // The entries of the installed copy, which the remote directory is likely to resemble; 0
+    // when nothing is installed.
+    virtual uint32_t installedEntries() const { return m_localPack.indexCount(); }
     // With a publisher key: fetches the manifest the list names and checks that it describes
     // the remote directory. False (with a log line) otherwise; true without a key.
     bool loadManifest();

@@ -54,6 +54,11 @@ bool xUnPackUpdater::IsUpToDate() {
            InstalledUnpacks::Matches(m_context.options.installDir, m_path, m_code);
 }
 
+uint32_t xUnPackUpdater::installedEntries() const {
+    uint32_t files = InstalledUnpacks::FileCount(m_context.options.installDir, m_path);
+    return files == 0 ? 0 : files + 1;
+}
+
 void xUnPackUpdater::recordInstalled() {
     if (!m_writeFailed)
         InstalledUnpacks::Store(m_context.options.installDir, m_path, m_code, m_files);

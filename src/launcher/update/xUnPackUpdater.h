@@ -21,6 +21,8 @@ public:
     bool write(Stream& record, const xFileIndex& fi) override;
 
 protected:
+    // The files unpacked last time and the name list, as "unpack.state" records them.
+    uint32_t installedEntries() const override;
     void analyseNeeds() override;
     bool verrifyZipStream(Stream& record, const SubHead& head, const xFileIndex& fi) override;
     bool isNeedUpdate(uint32_t hash, uint32_t crc);
