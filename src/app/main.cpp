@@ -39,7 +39,9 @@ void printUsage(std::FILE* to) {
         "  --version        print the version and build time\n"
         "Other arguments are ignored and named in the log.\n"
         "Exit status: 0 when the game was started or no check failed, 1 when the run or a\n"
-        "check failed (and no repair ran, or the repair failed), 2 for a usage error.\n"
+        "check failed (and no repair ran, or the repair failed), 2 for a usage error;\n"
+        "130, 143, 129 after Ctrl-C, SIGTERM, SIGHUP (the run closes in order and\n"
+        "starts nothing).\n"
         "Environment: VELKA2_UI=console forces the console front end;\n"
         "VELKA2_SERVERLIST_SOURCES=\"base0,dir0;base1,dir1\" replaces the server-list sources;\n"
         "VELKA2_NEWS_URL replaces the news page of the window.\n",
