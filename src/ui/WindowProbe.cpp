@@ -13,13 +13,26 @@ bool hasVariable(const char* name) {
     return value && *value;
 }
 
-// The last line the child wrote, which is where Qt says why it gave up.
-std::string lastLine(const std::string& text) {
-    size_t end = text.find_last_not_of("\r\n");
-    if (end == std::string::npos)
-        return std::string();
-    size_t begin = text.rfind('\n', end);
-    return text.substr(begin == std::string::npos ? 0 : begin + 1, end - begin);
+// Why the child gave up: Qt's platform layer names the cause in its own lines ("qt.qpa.xcb:
+// could not connect to display :1", "qt.qpa.plugin: Could not find the Qt platform plugin"),
+// the first of which is taken; else the last line.
+std::string failureLine(const std::string& text) {
+    std::string last;
+    size_t begin = 0;
+    while (begin < text.size()) {
+        size_t end = text.find('\n', begin);
+        if (end == std::string::npos)
+            end = text.size();
+        std::string line = text.substr(begin, end - begin);
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        if (line.rfind("qt.qpa.", 0) == 0)
+            return line;
+        if (!line.empty())
+            last = line;
+        begin = end + 1;
+    }
+    return last;
 }
 
 }  // namespace
@@ -64,7 +77,7 @@ bool WindowProbe::Available(std::string* reason) {
     }
     if (WIFEXITED(status) && WEXITSTATUS(status) == 0)
         return true;
-    std::string line = lastLine(said);
+    std::string line = failureLine(said);
     *reason = line.empty() ? "the display probe failed" : line;
     return false;
 }

@@ -683,6 +683,39 @@ TEST_F(LauncherProcessTest, WindowUnderXvfbStartsTheGameOnReturn) {
     EXPECT_NE(ini.find("entrytypesave=1"), std::string::npos) << ini;
 }
 
+// A window that cannot start hands the run to the console front end, and the log says why in
+// Qt's own words.
+TEST_F(LauncherProcessTest, WindowThatCannotStartFallsBackToTheConsole) {
+    int unused = 4000 + ::getpid() % 1000;
+    while (fs::exists("/tmp/.X" + std::to_string(unused) + "-lock")) ++unused;
+    const std::string display = ":" + std::to_string(unused);
+    struct Case {
+        const char* name;
+        std::vector<std::string> env;
+        std::string reason;
+    } cases[] = {
+        {"no such platform plugin",
+         {"QT_QPA_PLATFORM=nosuchplatform"},
+         "console front end: qt.qpa.plugin: Could not find the Qt platform plugin "
+         "\"nosuchplatform\""},
+        {"a display nobody serves",
+         {"QT_QPA_PLATFORM=xcb", "DISPLAY=" + display},
+         "console front end: qt.qpa.xcb: could not connect to display " + display},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(fx.installPath("log"));
+        fs::remove(started());
+        std::vector<std::string> env = c.env;
+        env.push_back("VELKA2_SERVERLIST_SOURCES=" + address + ",srv;" + address + ",srv");
+        env.push_back("VELKA2_UI=");
+        Result r = runProgram({fx.installPath("Launcher")}, env, fx.root().path());
+        EXPECT_EQ(r.status, 0) << r.out << r.err;
+        EXPECT_TRUE(waitForFile(started(), std::chrono::seconds(10)));
+        EXPECT_TRUE(waitForLogLine(fx.installPath("log"), c.reason, std::chrono::seconds(1)));
+    }
+}
+
 // Closing the window while the update writes into an installed pack is an ordinary end: the
 // update stops, the pack stays whole (each entry old or new), no game starts, exit status 0.
 TEST_F(LauncherProcessTest, ClosingTheWindowDuringAnUpdateEndsTheRunCleanly) {
