@@ -10,7 +10,10 @@
 // Prints the figures with the goals and whether each was met.
 //
 // The defaults make 16 packs of 1280 entries (about 218 MiB) and change a fifth of them. The
-// server answers at once; --delay-ms stands in for a network's round trip.
+// server answers at once; --delay-ms stands in for a network's round trip. The one-by-one
+// fetch pays that round trip per record (4096 of them by default, 200 s a round at 50 ms), so
+// a latency run takes a smaller set: --packs 5 --entries 583 --delay-ms 50 changes 585
+// records in 5 packs of 37 MiB.
 //
 // Exit status: 0 when every goal was met, 1 when one was missed, 2 when the run failed.
 
