@@ -122,6 +122,31 @@ TEST_F(CheckingDialogTest, DamagedPackIsFoundAndTheRepairButtonMendsItThroughThe
               PatchFixture::ReadPack(fx.patchPath("zone1/data/a.pak")));
 }
 
+TEST_F(CheckingDialogTest, TwoFailedChecksShowTwoRepairButtonsOfWhichOnlyTheLocalOneActs) {
+    installPack(true);
+    open();
+    server->setFault("/zone1/velka2.flist", TestServer::Fault::answer(404));
+    withChecker([&] {
+        click(QStringLiteral("Start"));
+        ASSERT_TRUE(waitUntil([&] { return finished(); }, 60000));
+        EXPECT_EQ(resultPage(), CheckList::kProblems);
+        for (auto* label :
+             dialog()->findChildren<dui::CLabelUI*>(QStringLiteral("NumOfErrorResult")))
+            EXPECT_EQ(label->GetText(), QStringLiteral("2"));
+        EXPECT_EQ(rowText(2), QString::fromUtf8("更新服務器1不能正常下載"));
+        EXPECT_EQ(rowAnimation(2), QString::fromUtf8("列表異常.gif"));
+        EXPECT_TRUE(shown(QStringLiteral("repair_btn_2")));
+        EXPECT_TRUE(shown(QStringLiteral("repair_btn_3")));
+        // The patch server's row has nothing to repair: its button leaves the dialog open.
+        click(QStringLiteral("repair_btn_2"));
+        QTest::qWait(200);
+        EXPECT_FALSE(dialog()->IsClosed());
+        EXPECT_LT(logic->GetSnapshot().state, MainLogic::kUpdateBegun);
+    });
+    EXPECT_FALSE(closed);
+    EXPECT_TRUE(actionsEnabled());
+}
+
 TEST_F(CheckingDialogTest, IntactInstallationShowsTheNoProblemPageAndEachOpeningStartsAfresh) {
     installPack(false);
     open();
