@@ -399,6 +399,22 @@ TEST_F(FileServiceParserHttp, UnreachableSourceFallsBack) {
     EXPECT_EQ(done->source, 1);
 }
 
+TEST_F(FileServiceParserHttp, EndlessListStopsAtItsCapAndFallsBack) {
+    server.setFault("/a/velka2.slist", TestServer::Fault::endless());
+    server.setContent("/b/velka2.slist", List(Zone("B")));
+    parser->run();
+    auto done = host.TakeServerListDone();
+    ASSERT_TRUE(done.has_value());
+    EXPECT_TRUE(done->ok);
+    EXPECT_EQ(done->source, 1);
+    EXPECT_EQ(ZoneNames(), std::vector<String>{u"B"});
+    uint64_t sent = 0;
+    for (const TestServer::Request& r : server.requests())
+        sent += r.path == "/a/velka2.slist" ? r.sent : 0;
+    EXPECT_GT(sent, 0u);
+    EXPECT_LT(sent, FileServiceParser::kMaxListBytes + (8u << 20));
+}
+
 TEST_F(FileServiceParserHttp, StoppedPoolEndsTheRunWithoutAWord) {
     // The main logic stopped its pool (the launcher is closing) while the first source
     // was being fetched: no further source, no error, no message.
