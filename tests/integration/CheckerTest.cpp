@@ -332,9 +332,13 @@ TEST_F(CheckerTest, FileServerCheckStopsEndlessListsAtTheirCap) {
         EXPECT_TRUE(item.hasError());
         EXPECT_EQ(item.row().text, String(c.text));
         uint64_t sent = 0;
-        for (const auto& r : server->requests()) sent += r.path == c.path ? r.sent : 0;
+        for (const auto& r : server->requests()) {
+            if (r.path == c.path) {
+                sent += r.sent;
+                EXPECT_LT(r.sent, PatchList::kMaxTextSize + TestServer::kBufferedSlack);
+            }
+        }
         EXPECT_GT(sent, 0u);
-        EXPECT_LT(sent, uint64_t{3} * PatchList::kMaxTextSize);
     }
 }
 

@@ -18,6 +18,7 @@
 #include "launcher/FrontEndQueue.h"
 #include "launcher/MainLogic.h"
 #include "launcher/Paths.h"
+#include "pack/PatchList.h"
 #include "pack/xPackWinReadWriter.h"
 #include "pack/xWinInPack.h"
 #include "pack/xWinOutPack.h"
@@ -1112,10 +1113,14 @@ TEST_F(UpdateTest, EndlessTextsEndAtTheirCap) {
         if (c.status) {
             EXPECT_EQ(out.snapshot.statusText, String(c.status));
         }
+        // Every try stops at its cap (16 MiB at most) and the connection's buffers.
         uint64_t sent = 0;
-        for (const auto& r : server->requests()) sent += r.path == c.path ? r.sent : 0;
-        // Every try stops soon after its cap (16 MiB at most) and only a few are made.
+        for (const auto& r : server->requests()) {
+            if (r.path == c.path) {
+                sent += r.sent;
+                EXPECT_LT(r.sent, PatchList::kMaxTextSize + TestServer::kBufferedSlack);
+            }
+        }
         EXPECT_GT(sent, 0u);
-        EXPECT_LT(sent, uint64_t{400} << 20);
     }
 }

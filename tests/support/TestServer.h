@@ -76,6 +76,10 @@ public:
         static Fault reverseParts(int times = -1) { return {Kind::ReverseParts, 0, 0, times, {}}; }
     };
 
+    // What an answer may have handed to the connection beyond what the client read: the
+    // socket buffers on loopback (receive buffers grow up to 32 MiB by default on Linux).
+    static constexpr uint64_t kBufferedSlack = 40u << 20;
+
     // One request as it arrived.
     struct Request {
         std::string path;

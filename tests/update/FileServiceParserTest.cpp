@@ -409,10 +409,13 @@ TEST_F(FileServiceParserHttp, EndlessListStopsAtItsCapAndFallsBack) {
     EXPECT_EQ(done->source, 1);
     EXPECT_EQ(ZoneNames(), std::vector<String>{u"B"});
     uint64_t sent = 0;
-    for (const TestServer::Request& r : server.requests())
-        sent += r.path == "/a/velka2.slist" ? r.sent : 0;
+    for (const TestServer::Request& r : server.requests()) {
+        if (r.path == "/a/velka2.slist") {
+            sent += r.sent;
+            EXPECT_LT(r.sent, FileServiceParser::kMaxListBytes + TestServer::kBufferedSlack);
+        }
+    }
     EXPECT_GT(sent, 0u);
-    EXPECT_LT(sent, FileServiceParser::kMaxListBytes + (8u << 20));
 }
 
 TEST_F(FileServiceParserHttp, StoppedPoolEndsTheRunWithoutAWord) {

@@ -93,7 +93,7 @@ TEST_F(ServerStateTest, FailedQueriesPostNothingAndKeepTheAnswer) {
         EXPECT_EQ(state.GetAnswer(), kReply);
         // Read no further than its cap and the connection's buffers.
         for (const auto& r : server.requests())
-            EXPECT_LT(r.sent, uint64_t{ServerState::kAnswerCapacity} + (8u << 20));
+            EXPECT_LT(r.sent, ServerState::kAnswerCapacity + TestServer::kBufferedSlack);
     }
 }
 
