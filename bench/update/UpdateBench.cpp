@@ -251,7 +251,7 @@ bool hashSpeed(const std::vector<std::string>& records, uint32_t rounds) {
     std::printf("\n== Record hashing, %zu records, %s, best of %u ==\n", records.size(),
                 mib(bytes).c_str(), rounds);
     std::printf("    %-46s %11s\n", "zlib crc32", (mib(crcSpeed) + "/s").c_str());
-    std::printf("    %-46s %11s\n", "strong hash (BLAKE2b-256)", (mib(hashSpeed) + "/s").c_str());
+    std::printf("    %-46s %11s\n", "strong hash (SHA-256)", (mib(hashSpeed) + "/s").c_str());
     std::printf("  %-52s %12s %12s\n", "Goal", "measured", "limit");
     bool met = hashSpeed >= kHashSpeedGoal * crcSpeed;
     char ratio[32];

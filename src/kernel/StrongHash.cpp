@@ -1,19 +1,45 @@
 #include "kernel/StrongHash.h"
 
+#include <openssl/evp.h>
+
+#include <cstdlib>
+
 #include "kernel/Sodium.h"
 
-StrongHash::StrongHash() {
-    Sodium::ensure();
-    crypto_generichash_init(&m_state, nullptr, 0, kSize);
+namespace {
+
+// Only an allocation can fail here, and a hash that silently skipped bytes would vouch for
+// what it never saw.
+void require(bool ok) {
+    if (!ok)
+        std::abort();
+}
+
+// Looked up once: a lookup per hash costs as much as hashing a small record.
+const EVP_MD* sha256() {
+    static EVP_MD* const md = EVP_MD_fetch(nullptr, "SHA256", nullptr);
+    require(md != nullptr);
+    return md;
+}
+
+}  // namespace
+
+StrongHash::StrongHash() : m_context(EVP_MD_CTX_new()) {
+    require(m_context && EVP_DigestInit_ex2(m_context, sha256(), nullptr) == 1);
+}
+
+StrongHash::~StrongHash() {
+    EVP_MD_CTX_free(m_context);
 }
 
 void StrongHash::update(const void* data, size_t size) {
-    crypto_generichash_update(&m_state, static_cast<const unsigned char*>(data), size);
+    require(EVP_DigestUpdate(m_context, data, size) == 1);
 }
 
 StrongHash::Digest StrongHash::finish() {
     Digest digest;
-    crypto_generichash_final(&m_state, digest.data(), digest.size());
+    unsigned int length = 0;
+    require(EVP_DigestFinal_ex(m_context, digest.data(), &length) == 1 && length == kSize);
     return digest;
 }
 

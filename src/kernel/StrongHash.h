@@ -1,21 +1,27 @@
 #pragma once
 
-#include <sodium.h>
-
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
 
-// BLAKE2b with a 32-byte digest: the content hash that proves bytes came from the publisher,
-// where a CRC-32 only proves they were not damaged by chance. Feed bytes in any pieces.
+struct evp_md_ctx_st;
+
+// SHA-256: the content hash that proves bytes came from the publisher, where a CRC-32 only
+// proves they were not damaged by chance. OpenSSL's, which uses the processor's SHA
+// instructions where there are any: there it hashes about as fast as zlib computes a CRC-32.
+// Feed bytes in any pieces.
 class StrongHash {
 public:
     static constexpr size_t kSize = 32;
     using Digest = std::array<uint8_t, kSize>;
 
     StrongHash();
+    ~StrongHash();
+    StrongHash(const StrongHash&) = delete;
+    StrongHash& operator=(const StrongHash&) = delete;
+
     void update(const void* data, size_t size);
     Digest finish();
 
@@ -27,5 +33,5 @@ public:
     static bool fromHex(std::string_view text, Digest& digest);
 
 private:
-    crypto_generichash_state m_state;
+    evp_md_ctx_st* m_context;
 };

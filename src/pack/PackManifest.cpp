@@ -10,7 +10,7 @@
 
 namespace {
 
-constexpr std::string_view kHeaderLine = "velka2 manifest 1";
+constexpr std::string_view kHeaderLine = "velka2 manifest 2";
 constexpr uint32_t kPiece = 64 * 1024;
 
 template <typename T>

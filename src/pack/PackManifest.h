@@ -17,9 +17,10 @@ class xPack;
 // pack's directory and every record byte came from the publisher.
 //
 // Text, one line per entry, ordered by name hash:
-//   "velka2 manifest 1" LF, then "<hash> <crc> <size> <type> <blake2b>" LF per entry
-// with hash and crc as 8 hex digits, size and type in decimal and the record's BLAKE2b-256
-// (all fi.size bytes: sub-head, name and payload) as 64 hex digits.
+//   "velka2 manifest 2" LF, then "<hash> <crc> <size> <type> <sha256>" LF per entry
+// with hash and crc as 8 hex digits, size and type in decimal and the record's SHA-256
+// (all fi.size bytes: sub-head, name and payload) as 64 hex digits. Version 1 held
+// BLAKE2b-256 digests: such a manifest is refused rather than misread.
 class PackManifest {
 public:
     struct Entry {

@@ -5,8 +5,8 @@
 #include "kernel/StrongHash.h"
 
 TEST(StrongHash, KnownAnswerAndPieces) {
-    // BLAKE2b-256 of "abc" (RFC 7693's test input).
-    const std::string expected = "bddd813c634239723171ef3fee98579b94964e3bb1cb3e427262c8c068d52319";
+    // SHA-256 of "abc" (FIPS 180-2's first example).
+    const std::string expected = "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad";
     EXPECT_EQ(StrongHash::toHex(StrongHash::of("abc")), expected);
     StrongHash pieces;
     pieces.update("a", 1);

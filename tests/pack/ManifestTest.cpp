@@ -68,14 +68,14 @@ TEST(PackManifest, ProvesEveryRecordAndTheDirectory) {
 
 TEST(PackManifest, ParseRefusesMalformedText) {
     const std::string digest(64, 'a');
-    const std::string header = "velka2 manifest 1\n";
+    const std::string header = "velka2 manifest 2\n";
     const std::string good = "0000000a 00000001 20 2 " + digest + "\n";
     PackManifest manifest;
     ASSERT_TRUE(PackManifest::parse(header + good, manifest));
     ASSERT_TRUE(PackManifest::parse(header, manifest));  // an empty pack
     const std::vector<std::pair<const char*, std::string>> cases = {
         {"no header", good},
-        {"other version", "velka2 manifest 2\n" + good},
+        {"the BLAKE2b version", "velka2 manifest 1\n" + good},
         {"no final line end", header + good.substr(0, good.size() - 1)},
         {"short digest", header + "0000000a 00000001 20 2 " + digest.substr(1) + "\n"},
         {"digest not hex", header + "0000000a 00000001 20 2 " + std::string(64, 'g') + "\n"},
