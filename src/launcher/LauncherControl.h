@@ -15,7 +15,7 @@ struct LauncherSnapshot {
     int32_t progress = 0;
     String statusText;
     bool showSpeed = false;       // a download is running
-    uint32_t speed = 0;           // smoothed bytes per second, see SpeedTick
+    uint32_t speed = 0;           // bytes per second, see MainLogic::ShownSpeed
     String statusLine;            // the line under the progress bar (speed and status text)
     uint64_t totalBytes = 0;      // bytes queued for download in this update
     uint64_t doneBytes = 0;       // of those, written or given up

@@ -1,5 +1,7 @@
 #include "launcher/MainLogic.h"
 
+#include <algorithm>
+
 #include "kernel/FileSystem.h"
 #include "kernel/Log.h"
 #include "launcher/FrontEnd.h"
@@ -71,7 +73,7 @@ LauncherSnapshot MainLogic::GetSnapshot() {
         s.retryAddress = m_retryAddress;
         s.localFailure = m_localFailure;
     }
-    s.speed = m_speed;
+    s.speed = ShownSpeed(m_speed, m_lastSecondBytes, m_downloadedBytes.load());
     s.statusLine = FormatStatusLine(s.showSpeed, s.speed, s.statusText);
     s.totalBytes = m_taskManager.totalBytes();
     s.doneBytes = m_taskManager.writtenBytes() + m_taskManager.failedBytes();
@@ -333,8 +335,15 @@ std::unique_ptr<CheckList> MainLogic::CreateCheckList() {
     return std::make_unique<CheckList>(CheckContext{m_serverList, m_damagedPacks});
 }
 
+uint32_t MainLogic::ShownSpeed(uint32_t smoothed, uint64_t lastSecondBytes,
+                              uint64_t thisSecondBytes) {
+    uint64_t shown = std::max<uint64_t>({smoothed, lastSecondBytes, thisSecondBytes});
+    return static_cast<uint32_t>(std::min<uint64_t>(shown, UINT32_MAX));
+}
+
 void MainLogic::SpeedTick() {
-    m_speed = SmoothSpeed(m_speed, m_downloadedBytes.exchange(0));
+    m_lastSecondBytes = m_downloadedBytes.exchange(0);
+    m_speed = SmoothSpeed(m_speed, m_lastSecondBytes);
 }
 
 String MainLogic::FormatStatusLine(bool showSpeed, uint32_t speed, const String& statusText) {

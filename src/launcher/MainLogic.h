@@ -72,6 +72,11 @@ public:
     std::unique_ptr<CheckList> CreateCheckList() override;
 
     static uint32_t SmoothSpeed(uint32_t speed, uint64_t lastSecondBytes);
+    // The rate shown: the smoothed one, but never less than the bytes of the last full second
+    // or of the second under way, so that a download shorter than a second, or one after a
+    // pause, does not show the near-zero rate the smoothing starts from.
+    static uint32_t ShownSpeed(uint32_t smoothed, uint64_t lastSecondBytes,
+                               uint64_t thisSecondBytes);
     static String FormatStatusLine(bool showSpeed, uint32_t speed, const String& statusText);
 
     // UpdateHost
@@ -128,6 +133,7 @@ private:
     std::unique_ptr<LauncherReporter> m_reporter;
     std::atomic<uint64_t> m_downloadedBytes{0};
     uint32_t m_speed = 0;
+    uint64_t m_lastSecondBytes = 0;
     std::vector<int32_t> m_recentZones;
     std::atomic<bool> m_updating{false};
     std::atomic<bool> m_incomplete{false};

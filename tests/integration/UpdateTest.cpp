@@ -223,6 +223,8 @@ TEST_F(UpdateTest, FreshInstallationReachesVersionOneAndStartsTheGame) {
     std::vector<std::string> analysis(out.texts.begin(), out.texts.begin() + 3);
     EXPECT_EQ(analysis, (std::vector<std::string>{"0 分析:0/3", "33 分析:1/3", "66 分析:2/3"}));
     EXPECT_NE(out.texts.back().find("Byte/"), std::string::npos) << out.texts.back();
+    // No speed tick ran during this short run: the rate shown still counts what it moved.
+    EXPECT_GT(out.snapshot.speed, 0u);
     // The loose files' pack itself is never stored.
     EXPECT_FALSE(fs::exists(fx.installPath("data/loose.unpack")));
     std::string config = readFile(fx.installPath("config.ini"));

@@ -27,6 +27,26 @@ TEST(StatusLine, SpeedIsTheMeanOfThePreviousRateAndTheLastSecond) {
     EXPECT_EQ(MainLogic::SmoothSpeed(speed, 3000), 2000u);
 }
 
+TEST(StatusLine, ShownSpeedIsNeverBelowWhatOneSecondMoved) {
+    struct Case {
+        const char* what;
+        uint32_t smoothed;
+        uint64_t lastSecond, thisSecond;
+        uint32_t shown;
+    } cases[] = {
+        {"nothing moved", 0, 0, 0, 0},
+        {"11 KB within the first second, no tick yet", 0, 0, 11264, 11264},
+        {"3 MB after the rate decayed to a few bytes", 5, 0, 3 << 20, 3 << 20},
+        {"a rising rate shows the last second", 1000, 3000, 0, 3000},
+        {"a steady rate", 2000, 2000, 700, 2000},
+        {"a falling rate keeps the smoothed figure", 2000, 0, 0, 2000},
+        {"more than 4 GiB in a second is capped", 0, 0, uint64_t{5} << 30, UINT32_MAX},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(MainLogic::ShownSpeed(c.smoothed, c.lastSecond, c.thisSecond), c.shown)
+            << c.what;
+}
+
 TEST(StatusLine, ProgressSwitchesToMegabytesAboveOneMebibyte) {
     struct Case {
         uint64_t done, total;
