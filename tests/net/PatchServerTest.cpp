@@ -304,6 +304,10 @@ TEST_F(PatchServerTest, ExplainsWhyItCannotStart) {
          2,
          "patchserver: The following arguments were not expected: 80 --port (see patchserver "
          "--help)\n"},
+        {{"--bogus"},
+         2,
+         "patchserver: The following argument was not expected: --bogus (see patchserver "
+         "--help)\n"},
         {{"--listen"},
          2,
          "patchserver: --listen: 1 required TEXT missing (see patchserver --help)\n"},

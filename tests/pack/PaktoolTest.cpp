@@ -182,6 +182,7 @@ TEST(Paktool, ExitStatusAndRefusals) {
          "compact, flist"},
         {"missing argument", {"list"}, 2, "PAK is required"},
         {"unknown option", {"list", pak, "--short"}, 2, "--short"},
+        {"unknown option, argument missing", {"list", "--short"}, 2, "--short"},
         {"help", {"verify", "--help"}, 0, nullptr},
         {"version", {"--version"}, 0, nullptr},
         {"missing pack", {"verify", dir.file("none.pak")}, 1, "no file"},

@@ -45,6 +45,11 @@ int ToolCommandLine::parse(CLI::App& app, int argc, char** argv) {
         return app.exit(e);
     } catch (const CLI::ParseError& e) {
         std::string reason = unknownSubcommand(app, argc, argv);
+        // CLI11 checks required options before unknown ones; a mistyped option is the
+        // likelier cause of both, so it is the one named.
+        if (reason.empty() && dynamic_cast<const CLI::RequiredError*>(&e) &&
+            !app.get_allow_extras() && !app.remaining(true).empty())
+            reason = oneLine(CLI::ExtrasError(app.remaining(true)).what());
         if (reason.empty())
             reason = oneLine(e.what());
         std::cerr << app.get_name() << ": " << reason << " (see " << app.get_name() << " --help)"
