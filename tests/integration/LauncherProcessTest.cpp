@@ -18,6 +18,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <random>
 #include <sstream>
 #include <thread>
@@ -124,6 +125,114 @@ std::vector<char*> pointers(std::vector<std::string>& strings) {
     for (std::string& text : strings) out.push_back(text.data());
     out.push_back(nullptr);
     return out;
+}
+
+// A program on a pseudo-terminal of its own: its standard input, output and error are that
+// one terminal, as when a player starts it from a shell.
+class TerminalRun {
+public:
+    TerminalRun(std::vector<std::string> argv, std::vector<std::string> env) {
+        std::vector<char*> args = pointers(argv), envp = pointers(env);
+        m_pid = ::forkpty(&m_terminal, nullptr, nullptr, nullptr);
+        if (m_pid == 0) {
+            ::execve(args[0], args.data(), envp.data());
+            ::_exit(127);
+        }
+    }
+    ~TerminalRun() {
+        if (m_pid > 0 && !m_exited) {
+            ::kill(m_pid, SIGKILL);
+            ::waitpid(m_pid, nullptr, 0);
+        }
+        if (m_terminal >= 0)
+            ::close(m_terminal);
+    }
+
+    bool started() const { return m_pid > 0; }
+    // Everything the program wrote to the terminal so far, control sequences included.
+    const std::string& shown() const { return m_shown; }
+
+    // Reads what the program shows until text appears; false when the time ran out first.
+    bool readUntil(const std::string& text, std::chrono::seconds limit) {
+        auto deadline = std::chrono::steady_clock::now() + limit;
+        while (m_shown.find(text) == std::string::npos) {
+            if (std::chrono::steady_clock::now() >= deadline || !readSome(100))
+                return false;
+        }
+        return true;
+    }
+
+    bool type(const std::string& keys) {
+        return ::write(m_terminal, keys.data(), keys.size()) == static_cast<ssize_t>(keys.size());
+    }
+
+    // Waits for the program's end, reading on so that a full terminal never holds it up;
+    // its wait status, or nothing when it was still running after limit (it is killed then).
+    std::optional<int> wait(std::chrono::seconds limit) {
+        auto deadline = std::chrono::steady_clock::now() + limit;
+        int status = 0;
+        while (::waitpid(m_pid, &status, WNOHANG) == 0) {
+            if (std::chrono::steady_clock::now() >= deadline)
+                return std::nullopt;
+            if (!readSome(20))
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        m_exited = true;
+        // What the program wrote just before its end is still in the terminal.
+        while (readSome(0)) {
+        }
+        return status;
+    }
+
+private:
+    // One read, waiting up to timeoutMs for output. False at the terminal's end; a wait that
+    // saw no output is false only when there was no wait (nothing left to drain).
+    bool readSome(int timeoutMs) {
+        pollfd input{m_terminal, POLLIN, 0};
+        char buffer[512];
+        if (::poll(&input, 1, timeoutMs) <= 0)
+            return timeoutMs > 0;
+        ssize_t n = ::read(m_terminal, buffer, sizeof buffer);
+        if (n <= 0)
+            return false;
+        m_shown.append(buffer, static_cast<size_t>(n));
+        return true;
+    }
+
+    pid_t m_pid = -1;
+    int m_terminal = -1;
+    bool m_exited = false;
+    std::string m_shown;
+};
+
+// The lines a terminal ends up showing for this output: a carriage return goes back to the
+// start of the line and "ESC [K" erases from there to its end, as the status line uses them.
+std::vector<std::string> screenLines(const std::string& output) {
+    std::vector<std::string> lines;
+    std::string line;
+    size_t column = 0;
+    for (size_t i = 0; i < output.size(); ++i) {
+        char c = output[i];
+        if (c == '\n') {
+            lines.push_back(line);
+            line.clear();
+            column = 0;
+        } else if (c == '\r') {
+            column = 0;
+        } else if (output.compare(i, 3, "\x1b[K") == 0) {
+            line.resize(column);
+            i += 2;
+        } else {
+            if (column < line.size())
+                line[column] = c;
+            else
+                line.push_back(c);
+            ++column;
+        }
+    }
+    if (!line.empty())
+        lines.push_back(line);
+    return lines;
 }
 
 class LauncherProcessTest : public ::testing::Test {
@@ -924,6 +1033,34 @@ TEST_F(LauncherProcessTest, KeyedLauncherTakesOnlyWhatThePublisherSigned) {
     EXPECT_NE(pack1, pack2);
 }
 
+// On a terminal standard output and error are one screen: an error is said there once, not
+// again in the status line above it.
+TEST_F(LauncherProcessTest, ErrorAppearsOnceOnATerminal) {
+    struct Case {
+        const char* what;
+        std::function<void()> breakServer;
+        std::string error;
+    } cases[] = {
+        {"no file list",
+         [&] { fs::remove(fx.patchPath("zone1/velka2.flist")); },
+         "下載文件列表失敗。請切換網絡類型再次嘗試。"},
+        {"no server", [&] { stopServer(); }, "服務器列表下載失敗，請檢查網絡，並重新啟動下載器。"},
+    };
+    for (const Case& c : cases) {
+        c.breakServer();
+        TerminalRun run({fx.installPath("Launcher")}, consoleEnvironment());
+        ASSERT_TRUE(run.started());
+        std::optional<int> ended = run.wait(std::chrono::seconds(120));
+        ASSERT_TRUE(ended) << c.what << ": still running\n" << run.shown();
+        EXPECT_TRUE(WIFEXITED(*ended) && WEXITSTATUS(*ended) == 1) << c.what;
+        size_t times = 0;
+        for (const std::string& line : screenLines(run.shown()))
+            times += line.find(c.error) != std::string::npos;
+        EXPECT_EQ(times, 1u) << c.what << "\n" << run.shown();
+        EXPECT_FALSE(fs::exists(started())) << c.what;
+    }
+}
+
 // On a terminal the repair question waits for an answer; Ctrl-C typed there ends the program
 // with 130 and repairs nothing.
 TEST_F(LauncherProcessTest, CtrlCAtTheRepairQuestionEndsWithoutARepair) {
@@ -933,46 +1070,14 @@ TEST_F(LauncherProcessTest, CtrlCAtTheRepairQuestionEndsWithoutARepair) {
     PatchFixture::DamageOneEntry(fx.installPath("data/a.pak"));
     const std::string damaged = readFile(fx.installPath("data/a.pak"));
 
-    std::string launcher = fx.installPath("Launcher");
-    std::vector<std::string> env = consoleEnvironment();
-    std::vector<char*> envp = pointers(env);
-    char check[] = "--check";
-    char* argv[] = {launcher.data(), check, nullptr};
-    int terminal = -1;
-    pid_t pid = ::forkpty(&terminal, nullptr, nullptr, nullptr);
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-        ::execve(argv[0], argv, envp.data());
-        ::_exit(127);
-    }
-    std::string shown;
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (shown.find("[y/N] ") == std::string::npos &&
-           std::chrono::steady_clock::now() < deadline) {
-        pollfd input{terminal, POLLIN, 0};
-        char buffer[512];
-        ssize_t n = ::poll(&input, 1, 100) > 0 ? ::read(terminal, buffer, sizeof buffer) : 0;
-        if (n < 0)
-            break;
-        shown.append(buffer, static_cast<size_t>(n));
-    }
-    ASSERT_NE(shown.find("Repair now?"), std::string::npos) << shown;
-    ASSERT_EQ(::write(terminal, "\x03", 1), 1);
-    int status = 0;
-    deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (::waitpid(pid, &status, WNOHANG) == 0 && std::chrono::steady_clock::now() < deadline) {
-        // Read on, so that a full terminal never holds the program up.
-        pollfd input{terminal, POLLIN, 0};
-        char buffer[512];
-        if (::poll(&input, 1, 20) > 0 && ::read(terminal, buffer, sizeof buffer) <= 0)
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    if (::waitpid(pid, &status, WNOHANG) == 0) {
-        ::kill(pid, SIGKILL);
-        ::waitpid(pid, &status, 0);
-        FAIL() << "no exit after Ctrl-C at the question";
-    }
-    ::close(terminal);
+    TerminalRun run({fx.installPath("Launcher"), "--check"}, consoleEnvironment());
+    ASSERT_TRUE(run.started());
+    ASSERT_TRUE(run.readUntil("[y/N] ", std::chrono::seconds(60))) << run.shown();
+    ASSERT_NE(run.shown().find("Repair now?"), std::string::npos) << run.shown();
+    ASSERT_TRUE(run.type("\x03"));
+    std::optional<int> ended = run.wait(std::chrono::seconds(30));
+    ASSERT_TRUE(ended) << "no exit after Ctrl-C at the question";
+    int status = *ended;
     ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
     EXPECT_EQ(WEXITSTATUS(status), 130);
     EXPECT_EQ(readFile(fx.installPath("data/a.pak")), damaged);
