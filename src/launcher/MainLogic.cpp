@@ -10,6 +10,7 @@
 #include "launcher/checker/CheckList.h"
 #include "launcher/report/UpdateStartRecord.h"
 #include "launcher/update/CompactionChoice.h"
+#include "launcher/update/PendingRepair.h"
 #include "platform/Display.h"
 
 namespace {
@@ -43,6 +44,11 @@ MainLogic::MainLogic(const Options& options, FrontEnd* frontEnd)
     m_fileList.SetVersionTextSource([this](AutoSwitchDownload& downloader, const String& key) {
         return m_serverList.GetPatchVersionText(downloader, key);
     });
+    // The damaged entries of a repair that restarted the launcher before reaching the packs.
+    if (options.update.restarted)
+        PendingRepair::Load(options.update.installDir, m_damagedPacks);
+    else
+        PendingRepair::Discard(options.update.installDir);
 }
 
 MainLogic::~MainLogic() {
@@ -261,6 +267,14 @@ void MainLogic::OnUpdateFinished() {
     const String& dir = m_options.update.installDir;
     const String& name = ExeFileName();
     String back = name + u".back";
+    // The restart reaches the packs with the new launcher; a repair's damaged entries go
+    // with it, or the restarted run would see nothing to fetch and report success.
+    if (m_damagedPacks.PackCount() > 0) {
+        if (Status kept = PendingRepair::Store(dir, m_damagedPacks); !kept.ok()) {
+            SetError(u"cannot write repair.pending: " + kept.message());
+            return;
+        }
+    }
     String params = u"restart " + m_options.channelArgs;
     bool beside = fileExists(dir + back);
     LogInfoW(u"restart %s%s %s", dir, name, params);

@@ -924,6 +924,27 @@ TEST_F(LauncherProcessTest, CheckNamesADamagedEntryAndTheRepairFetchesItAgain) {
     EXPECT_NE(r.err.find("--repair goes with --check"), std::string::npos) << r.err;
 }
 
+// The repair's update first replaces the launcher and restarts it: the restarted run, which
+// checks nothing itself, still fetches the entries the check found damaged.
+TEST_F(LauncherProcessTest, RepairThatRestartsTheLauncherStillFetchesTheDamagedEntry) {
+    ASSERT_EQ(launch().status, 0);
+    ASSERT_TRUE(waitForFile(started(), std::chrono::seconds(10)));
+    fs::remove(started());
+    PatchFixture::DamageOneEntry(fx.installPath("data/a.pak"));
+    std::string newLauncher = readFile(VELKA2_LAUNCHER_BINARY) + std::string(1, '\0');
+    fx.PublishPack("zone1/must.unpack", {{"Launcher", newLauncher}}, true);
+    fx.PublishFileList("zone1", {"data/a.pak", "must.unpack"});
+
+    Result r = launch({"--check", "--repair"});
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_NE(r.out.find("restarting the launcher"), std::string::npos) << r.out;
+    ASSERT_TRUE(waitForFile(started(), std::chrono::seconds(30)));
+    EXPECT_EQ(readFile(fx.installPath("Launcher")), newLauncher);
+    EXPECT_EQ(PatchFixture::ReadPack(fx.installPath("data/a.pak")),
+              PatchFixture::ReadPack(fx.patchPath("zone1/data/a.pak")));
+    EXPECT_FALSE(fs::exists(fx.installPath("repair.pending")));
+}
+
 // A "Launcher.back" is the new launcher only for the run its restart started: at any other
 // start it is a leftover (or a planted file) and is deleted, never put in place.
 TEST_F(LauncherProcessTest, LeftoverLauncherBackIsInstalledOnlyByARestart) {
