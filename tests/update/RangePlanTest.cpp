@@ -54,7 +54,10 @@ TEST(RangePlanTest, RoutesOnlyEachRecordsOwnBytes) {
     std::vector<std::unique_ptr<MemoryStream>> targets;
     uint64_t fed = 0;  // the answer's bytes so far, as a position in the file
     std::vector<std::pair<size_t, uint64_t>> announced;
-    RangePlan plan(fourRecords(targets), [&](size_t i) { announced.emplace_back(i, fed); });
+    uint64_t counted = 0;  // what the speed display was told, piece by piece
+    RangePlan plan(
+        fourRecords(targets), [&](size_t i) { announced.emplace_back(i, fed); },
+        [&](uint64_t bytes) { counted += bytes; });
     const std::vector<ByteRange>& ranges = plan.Next(1000, 1, 10000);
     ASSERT_EQ(ranges.size(), 1u);
     ASSERT_EQ(ranges[0], (ByteRange{100, 950}));
@@ -63,6 +66,7 @@ TEST(RangePlanTest, RoutesOnlyEachRecordsOwnBytes) {
         uint32_t n = static_cast<uint32_t>(std::min<uint64_t>(13, 1050 - at));
         fed = at + n;
         ASSERT_TRUE(RangePlan::TakeSingle(file.data() + at, n, &single));
+        EXPECT_EQ(counted, fed - 100);
     }
     ASSERT_EQ(announced.size(), plan.size());
     for (size_t i = 0; i < plan.size(); ++i) {

@@ -2,9 +2,10 @@
 
 #include <algorithm>
 
-RangePlan::RangePlan(std::vector<Record> records, Arrived arrived)
+RangePlan::RangePlan(std::vector<Record> records, Arrived arrived, Received received)
     : m_records(std::move(records)),
       m_arrived(std::move(arrived)),
+      m_onReceived(std::move(received)),
       m_received(m_records.size(), 0) {}
 
 const std::vector<ByteRange>& RangePlan::Next(uint64_t maxGap, size_t maxRanges,
@@ -75,6 +76,8 @@ bool RangePlan::take(size_t index, const char* data, uint32_t size) {
     }
     span.delivered += size;
     m_wireBytes += size;
+    if (m_onReceived)
+        m_onReceived(size);
     return true;
 }
 

@@ -20,6 +20,9 @@ class RangePlan {
 public:
     // Called with a record's index when its bytes are complete.
     using Arrived = std::function<void(size_t index)>;
+    // Called with the size of every piece of an answer as it comes, dropped gaps included:
+    // a long answer over a slow line shows its speed while it flows, not when it ends.
+    using Received = std::function<void(uint64_t bytes)>;
 
     struct Record {
         uint64_t pos = 0;  // in the remote pack
@@ -28,7 +31,8 @@ public:
     };
 
     // records: ordered by position.
-    explicit RangePlan(std::vector<Record> records, Arrived arrived = {});
+    explicit RangePlan(std::vector<Record> records, Arrived arrived = {},
+                       Received received = {});
 
     // Plans the next request from the first record not planned yet: a record joins the
     // range before it when at most maxGap bytes lie between them (touching or overlapping
@@ -68,6 +72,7 @@ private:
 
     std::vector<Record> m_records;
     Arrived m_arrived;
+    Received m_onReceived;
     std::vector<uint64_t> m_received;
     std::vector<ByteRange> m_ranges;
     std::vector<Span> m_spans;

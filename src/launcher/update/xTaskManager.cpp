@@ -79,7 +79,9 @@ public:
             sortedItems.push_back(std::move(m_items[i]));
         }
         m_items = std::move(sortedItems);
-        RangePlan plan(std::move(sortedRecords), [&](size_t i) { arrived(manager, i); });
+        RangePlan plan(
+            std::move(sortedRecords), [&](size_t i) { arrived(manager, i); },
+            [&](uint64_t bytes) { manager.m_host.AddDownloadedBytes(bytes); });
         download(manager, plan);
         if (!m_failed.empty())
             failed(manager);
@@ -115,7 +117,6 @@ private:
                 link.ReleaseRanges(address);
             if (ranges.empty())
                 return;
-            uint64_t wireBefore = plan.WireBytes();
             if (ranges.size() > 1) {
                 RangesResult result =
                     downloader.DownloadRanges(path, ranges, RangePlan::TakePart, &plan);
@@ -132,7 +133,6 @@ private:
                                          RangePlan::TakeSingle, &single);
                 link.Measure(downloader.LastTiming());
             }
-            manager.m_host.AddDownloadedBytes(plan.WireBytes() - wireBefore);
             noteUnfinished(plan);
         }
     }
