@@ -238,6 +238,33 @@ TEST_F(UpdateTest, FreshInstallationReachesVersionOneAndStartsTheGame) {
     EXPECT_TRUE(listed);
 }
 
+// A record larger than is held in memory waits in a file beside its pack, which goes once the
+// record is written; files that an earlier run left waiting are removed.
+TEST_F(UpdateTest, LargeRecordWaitsInAFileThatGoesAfterwards) {
+    publishVersion1();
+    fx.PublishPack("zone1/data/film.pak", {{"film.bin", bigText((17u << 20) + 5, 'f')}}, false,
+                   false, false);
+    fx.PublishFileList("zone1", {"data/a.pak", "data/sub/b.pak", "data/loose.unpack",
+                                 "data/film.pak"});
+    const std::vector<std::string> leftovers = {"data/film.pak.0000abcd.incoming",
+                                                "data/sub/b.pak.00000001.INCOMING",
+                                                "data/loose.unpack.00000002.incoming"};
+    fs::create_directories(fx.installPath("data/sub"));
+    for (const std::string& rel : leftovers) std::ofstream(fx.installPath(rel)) << "left by a kill";
+    // Not ours: kept.
+    std::ofstream(fx.installPath("data/notes.incoming.txt")) << "the player's";
+
+    Outcome out = runLauncher();
+    ASSERT_TRUE(out.closed) << out.snapshot.statusText.toUtf8();
+    expectPackMatches("data/film.pak");
+    expectPackMatches("data/sub/b.pak");
+    for (const auto& file : fs::recursive_directory_iterator(fx.installPath(""))) {
+        EXPECT_NE(file.path().extension(), ".incoming") << file.path();
+        EXPECT_NE(file.path().extension(), ".INCOMING") << file.path();
+    }
+    EXPECT_TRUE(fs::exists(fx.installPath("data/notes.incoming.txt")));
+}
+
 TEST_F(UpdateTest, VersionTwoFetchesOnlyTheChangedRecords) {
     publishVersion1();
     ASSERT_TRUE(runLauncher().closed);

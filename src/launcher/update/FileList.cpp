@@ -141,6 +141,7 @@ bool FileList::DownloadAndParse() {
     // A list with a refused entry is not the whole truth: the pack it meant may look stale.
     if (!refused)
         RemoveStalePacks();
+    RemoveLeftoverIncoming();
     for (const FileEntry& entry : m_entries) {
         if (entry.code != 0 && entry.size != 0)
             CreateUpdater(entry);
@@ -161,6 +162,18 @@ void FileList::RemoveStalePacks() {
         deleteFile(m_options.installDir + u"data\\" + rel);
         // A journal left by an interrupted update of that pack goes with it.
         deleteFile(pack::journalPath(m_options.installDir + u"data\\" + rel));
+    }
+}
+
+void FileList::RemoveLeftoverIncoming() {
+    const String& root = m_options.installDir;
+    std::vector<String> found;
+    listFiles(root + u"data\\", String(), found, xPackUpdater::kIncomingExtension, false);
+    for (String& rel : found) rel = u"data\\" + rel;
+    listFiles(root, String(), found, xPackUpdater::kIncomingExtension, true);
+    for (const String& rel : found) {
+        LogInfoW(u"remove %s", rel);
+        deleteFile(root + rel);
     }
 }
 

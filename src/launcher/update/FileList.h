@@ -36,6 +36,8 @@ public:
 
     void run() override;
     bool DownloadAndParse();
+    // Records that a run which ended early left waiting beside their files.
+    void RemoveLeftoverIncoming();
     void RemoveStalePacks();
     void CreateUpdater(const FileEntry& entry) EXCLUDES(m_updatersLock);
     // Deletes every updater (their packs are closed soundly) and forgets the entries.

@@ -216,6 +216,10 @@ void xPackUpdater::queueDamaged(uint64_t* totalBytes) {
     }
 }
 
+String xPackUpdater::incomingPath(uint32_t hash) const {
+    return localPath() + String::format(u".%08x", hash) + kIncomingExtension;
+}
+
 String xPackUpdater::recordRequestPath() const {
     String request =
         String::format(u"%s/%s?%08x", m_patchDir, m_path, m_context.keys.RequestKey(m_path));

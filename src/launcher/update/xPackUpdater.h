@@ -41,6 +41,10 @@ public:
     // The path (below the patch server's address) that records of this file are fetched
     // from, with the file's version key: "<dir>/<path>?%08x".
     String recordRequestPath() const;
+    // Where a record too large to hold in memory waits for the writer: beside the file, named
+    // by the record ("<path>.<hash>" with kIncomingExtension).
+    String incomingPath(uint32_t hash) const;
+    static constexpr char16_t kIncomingExtension[] = u".incoming";
     // Checks a downloaded record against its directory entry and, with a publisher key, against
     // the manifest's strong hash.
     bool verifyRecord(Stream& record, const xFileIndex& fi);

@@ -5,6 +5,7 @@
 #include "kernel/Log.h"
 #include "kernel/MemoryBlocksStream.h"
 #include "kernel/MemoryStream.h"
+#include "kernel/TemporaryFileStream.h"
 #include "launcher/update/RangePlan.h"
 #include "launcher/update/UpdateHost.h"
 #include "launcher/update/xPackUpdater.h"
@@ -58,12 +59,13 @@ public:
             if (fi->size == 0)
                 continue;  // queued nothing
             // One buffer of exactly the record's size, so what is counted as pending is
-            // what is held; a large record grows block by block as its bytes arrive.
+            // what is held. A larger record waits in a file beside the pack: its size comes
+            // from the network, and a game's film may be larger than the memory there is.
             std::unique_ptr<Stream> buffer;
             if (fi->size <= kSingleBufferLimit)
                 buffer = std::make_unique<MemoryStream>(fi->size, 0u);
             else
-                buffer = std::make_unique<MemoryBlocksStream>();
+                buffer = incomingFile(*fi);
             records.push_back({fi->recordPos(), fi->size, buffer.get()});
             m_items.push_back({entry, fi, std::move(buffer)});
         }
@@ -135,6 +137,17 @@ private:
             }
             noteUnfinished(plan);
         }
+    }
+
+    std::unique_ptr<Stream> incomingFile(const xFileIndex& fi) {
+        auto file = std::make_unique<TemporaryFileStream>();
+        String path = m_updater->incomingPath(fi.hash);
+        if (file->create(path))
+            return file;
+        // Held in memory then, as it arrives, rather than not fetched at all.
+        LogErrorW(u"cannot make %s (%s): the record waits in memory", path,
+                  file->status().toString());
+        return std::make_unique<MemoryBlocksStream>();
     }
 
     // A record of the answer under way is complete: checked and passed to the writer at
