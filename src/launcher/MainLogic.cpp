@@ -350,7 +350,7 @@ std::unique_ptr<CheckList> MainLogic::CreateCheckList() {
 }
 
 uint32_t MainLogic::ShownSpeed(uint32_t smoothed, uint64_t lastSecondBytes,
-                              uint64_t thisSecondBytes) {
+                               uint64_t thisSecondBytes) {
     uint64_t shown = std::max<uint64_t>({smoothed, lastSecondBytes, thisSecondBytes});
     return static_cast<uint32_t>(std::min<uint64_t>(shown, UINT32_MAX));
 }

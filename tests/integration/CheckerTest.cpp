@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <mutex>
+#include <numeric>
 #include <thread>
 
 #include "PatchFixture.h"
@@ -331,14 +332,9 @@ TEST_F(CheckerTest, FileServerCheckStopsEndlessListsAtTheirCap) {
         CheckItem& item = runOne(2);
         EXPECT_TRUE(item.hasError());
         EXPECT_EQ(item.row().text, String(c.text));
-        uint64_t sent = 0;
-        for (const auto& r : server->requests()) {
-            if (r.path == c.path) {
-                sent += r.sent;
-                EXPECT_LT(r.sent, PatchList::kMaxTextSize + TestServer::kBufferedSlack);
-            }
-        }
-        EXPECT_GT(sent, 0u);
+        std::vector<uint64_t> sent = server->sentFor(c.path);
+        for (uint64_t n : sent) EXPECT_LT(n, PatchList::kMaxTextSize + TestServer::kBufferedSlack);
+        EXPECT_GT(std::accumulate(sent.begin(), sent.end(), uint64_t{0}), 0u);
     }
 }
 

@@ -1062,8 +1062,7 @@ TEST_F(LauncherProcessTest, ErrorAppearsOnceOnATerminal) {
         std::function<void()> breakServer;
         std::string error;
     } cases[] = {
-        {"no file list",
-         [&] { fs::remove(fx.patchPath("zone1/velka2.flist")); },
+        {"no file list", [&] { fs::remove(fx.patchPath("zone1/velka2.flist")); },
          "下載文件列表失敗。請切換網絡類型再次嘗試。"},
         {"no server", [&] { stopServer(); }, "服務器列表下載失敗，請檢查網絡，並重新啟動下載器。"},
     };

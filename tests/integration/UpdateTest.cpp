@@ -8,6 +8,7 @@
 #include <fstream>
 #include <functional>
 #include <mutex>
+#include <numeric>
 #include <thread>
 
 #include "FailingFiles.h"
@@ -244,8 +245,8 @@ TEST_F(UpdateTest, LargeRecordWaitsInAFileThatGoesAfterwards) {
     publishVersion1();
     fx.PublishPack("zone1/data/film.pak", {{"film.bin", bigText((17u << 20) + 5, 'f')}}, false,
                    false, false);
-    fx.PublishFileList("zone1", {"data/a.pak", "data/sub/b.pak", "data/loose.unpack",
-                                 "data/film.pak"});
+    fx.PublishFileList("zone1",
+                       {"data/a.pak", "data/sub/b.pak", "data/loose.unpack", "data/film.pak"});
     const std::vector<std::string> leftovers = {"data/film.pak.0000abcd.incoming",
                                                 "data/sub/b.pak.00000001.INCOMING",
                                                 "data/loose.unpack.00000002.incoming"};
@@ -1143,13 +1144,8 @@ TEST_F(UpdateTest, EndlessTextsEndAtTheirCap) {
             EXPECT_EQ(out.snapshot.statusText, String(c.status));
         }
         // Every try stops at its cap (16 MiB at most) and the connection's buffers.
-        uint64_t sent = 0;
-        for (const auto& r : server->requests()) {
-            if (r.path == c.path) {
-                sent += r.sent;
-                EXPECT_LT(r.sent, PatchList::kMaxTextSize + TestServer::kBufferedSlack);
-            }
-        }
-        EXPECT_GT(sent, 0u);
+        std::vector<uint64_t> sent = server->sentFor(c.path);
+        for (uint64_t n : sent) EXPECT_LT(n, PatchList::kMaxTextSize + TestServer::kBufferedSlack);
+        EXPECT_GT(std::accumulate(sent.begin(), sent.end(), uint64_t{0}), 0u);
     }
 }

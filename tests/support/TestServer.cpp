@@ -111,6 +111,16 @@ size_t TestServer::requestCount(const std::string& path) const {
                          [&](const Request& r) { return r.path == path; });
 }
 
+std::vector<uint64_t> TestServer::sentFor(const std::string& path) const {
+    std::lock_guard<std::mutex> guard(m_lock);
+    std::vector<uint64_t> sent;
+    for (const Request& r : m_requests) {
+        if (r.path == path)
+            sent.push_back(r.sent);
+    }
+    return sent;
+}
+
 std::vector<TestServer::Request> TestServer::requests() const {
     std::lock_guard<std::mutex> guard(m_lock);
     return m_requests;

@@ -112,6 +112,8 @@ public:
 
     size_t requestCount() const;
     size_t requestCount(const std::string& path) const;
+    // Bytes handed to the connection so far, for each request of path.
+    std::vector<uint64_t> sentFor(const std::string& path) const;
     std::vector<Request> requests() const;
     void clearRequests();
 

@@ -31,8 +31,7 @@ public:
     };
 
     // records: ordered by position.
-    explicit RangePlan(std::vector<Record> records, Arrived arrived = {},
-                       Received received = {});
+    explicit RangePlan(std::vector<Record> records, Arrived arrived = {}, Received received = {});
 
     // Plans the next request from the first record not planned yet: a record joins the
     // range before it when at most maxGap bytes lie between them (touching or overlapping
