@@ -4,6 +4,7 @@
 
 #include "kernel/DefaultFileSystem.h"
 #include "kernel/TextConstants.h"
+#include "kernel/WinStream.h"
 #include "platform/Files.h"
 #include "platform/Modules.h"
 #include "platform/System.h"
@@ -92,6 +93,14 @@ bool fileExists(const String& path) {
     return platform::files().isFile(path.toUtf8());
 }
 
+bool readSmallFile(const String& path, uint64_t maxBytes, std::string& text) {
+    WinStream file;
+    if (!file.open(path, WinStream::kRead) || file.size() > maxBytes)
+        return false;
+    text.assign(static_cast<size_t>(file.size()), '\0');
+    return text.empty() || file.readExactly(text.data(), static_cast<uint32_t>(text.size()));
+}
+
 bool directoryExists(const String& path) {
     return platform::files().isDirectory(path.toUtf8());
 }
@@ -145,9 +154,9 @@ void listFiles(const String& root, const String& relDir, std::vector<String>& ou
         if (!entry.archive)
             continue;
         // An extension, not a part of the name: "base.pak.bak" is no pack.
-        if (!filter.empty() && (name.size() <= filter.size() ||
-                                name.substr(name.size() - filter.size()).toLower() !=
-                                    filter.toLower()))
+        if (!filter.empty() &&
+            (name.size() <= filter.size() ||
+             name.substr(name.size() - filter.size()).toLower() != filter.toLower()))
             continue;
         out.push_back(prefix + name);
     }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+#include <string>
 #include <vector>
 
 #include "kernel/IFileSystem.h"
@@ -23,6 +25,9 @@ bool deleteFile(const String& path);
 // Replaces `to` in one step.
 bool moveFile(const String& from, const String& to);
 bool fileExists(const String& path);
+// The whole of a small file the program keeps beside its configuration. False when it cannot
+// be read or holds more than maxBytes: such a file is not one the program wrote.
+bool readSmallFile(const String& path, uint64_t maxBytes, std::string& text);
 // Forces the folder that holds path to the disk, so that a file made, removed or renamed
 // there stays so across a power loss.
 bool syncFolderOf(const String& path);

@@ -43,9 +43,8 @@ LogWritter::LogWritter(const String& dir, const String& prefix, int levelLimit, 
         // Named as the system spells the path: the player reads it on the console.
         String path = folderMade ? m_dir + m_fileName : m_dir;
         String native = String::fromUtf8(platform::files().nativePath(path.toUtf8()));
-        platform::SysError fileError{platform::ErrorKind::Other, m_file.lastErrorCode()};
-        m_openFailure =
-            Status::fromSystem(folderMade ? fileError : folderError, u"cannot open " + native);
+        m_openFailure = Status::fromSystem(folderMade ? m_file.lastError() : folderError,
+                                           u"cannot open " + native);
     }
 }
 

@@ -46,7 +46,7 @@ public:
 
     uint32_t state() const { return m_state; }
     // The system's code of the last failure (errno on POSIX).
-    int lastErrorCode() const { return m_error.code; }
+    const platform::SysError& lastError() const { return m_error; }
     // Why the last failed operation failed, naming the file; OK when nothing failed.
     Status status() const;
     // Whether the last failure was another open of the file refusing to share it.

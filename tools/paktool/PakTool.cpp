@@ -115,7 +115,7 @@ bool openPack(xWinInPack& pack, const String& path) {
              u" is held by another program (a running launcher?); try again "
              u"once it has ended");
     else
-        fail(u"cannot read " + quoted(path) + u": " + reason(file.lastErrorCode()));
+        fail(u"cannot read " + quoted(path) + u": " + reason(file.lastError().code));
     return false;
 }
 
@@ -321,14 +321,14 @@ int PakTool::extract(const String& pak, const String& dir, bool parents) {
             return fail(u"cannot create a folder for " + quoted(target) + u": " + reason(err.code));
         WinStream file;
         if (!file.open(target, WinStream::kWrite))
-            return fail(u"cannot write " + quoted(target) + u": " + reason(file.lastErrorCode()));
+            return fail(u"cannot write " + quoted(target) + u": " + reason(file.lastError().code));
         bool readable = true;
         for (uint64_t left = stream->size(); readable && left > 0;) {
             uint32_t got = 0;
             readable = stream->read(buf.data(), kPiece, &got) && got > 0;
             if (readable && !file.write(buf.data(), got))
                 return fail(u"cannot write " + quoted(target) + u": " +
-                            reason(file.lastErrorCode()));
+                            reason(file.lastError().code));
             left -= got;
         }
         if (readable) {

@@ -3,6 +3,7 @@
 #include <mutex>
 
 #include "kernel/FileReplace.h"
+#include "kernel/FileSystem.h"
 #include "kernel/Log.h"
 #include "kernel/SafeName.h"
 #include "kernel/WinStream.h"
@@ -18,11 +19,8 @@ constexpr uint64_t kMaxStateSize = 16 << 20;
 
 std::vector<std::vector<String>> readLines(const String& path) {
     std::vector<std::vector<String>> lines;
-    WinStream file;
-    if (!file.open(path, WinStream::kRead) || file.size() > kMaxStateSize)
-        return lines;
-    std::string text(static_cast<size_t>(file.size()), '\0');
-    if (!text.empty() && !file.readExactly(text.data(), static_cast<uint32_t>(text.size())))
+    std::string text;
+    if (!readSmallFile(path, kMaxStateSize, text))
         return lines;
     for (const String& line : String::fromUtf8(text).split(u'\n'))
         lines.push_back(line.split(u'\t'));

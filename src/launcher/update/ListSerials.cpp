@@ -3,9 +3,9 @@
 #include <charconv>
 #include <string>
 
+#include "kernel/FileReplace.h"
 #include "kernel/FileSystem.h"
 #include "kernel/Log.h"
-#include "kernel/WinStream.h"
 
 namespace {
 constexpr uint64_t kMaxFileSize = 64 * 1024;
@@ -15,13 +15,9 @@ void ListSerials::load() {
     if (m_loaded)
         return;
     m_loaded = true;
-    WinStream file;
-    if (!file.open(m_path, WinStream::kRead) || file.size() > kMaxFileSize)
-        return;
     std::string bytes;
-    file.readAll(bytes);
-    if (!bytes.empty())
-        bytes.pop_back();  // the terminating zero
+    if (!readSmallFile(m_path, kMaxFileSize, bytes))
+        return;
     size_t start = 0;
     while (start < bytes.size()) {
         size_t end = bytes.find('\n', start);
@@ -59,13 +55,7 @@ bool ListSerials::Remember(const String& list, uint64_t serial) {
         oneLine.replace(u'\n', u' ').replace(u'\r', u' ');
         text += std::to_string(value) + " " + oneLine.toUtf8() + "\n";
     }
-    const String temp = m_path + u".part";
-    WinStream file;
-    bool ok = file.open(temp, WinStream::kWrite) &&
-              file.write(text.data(), static_cast<uint32_t>(text.size())) && file.flush();
-    ok = file.close() && ok;
-    if (!ok || !moveFile(temp, m_path)) {
-        deleteFile(temp);
+    if (Status written = writeFileReplacing(m_path, text, u".part"); !written.ok()) {
         LogErrorW(u"cannot write %s", m_path);
         return false;
     }

@@ -8,7 +8,6 @@
 #include "kernel/FileSystem.h"
 #include "kernel/Log.h"
 #include "kernel/SafeName.h"
-#include "kernel/WinStream.h"
 #include "launcher/update/DamagedPackSet.h"
 
 namespace {
@@ -40,14 +39,6 @@ std::vector<std::string_view> splitKeepingEmpty(std::string_view text, char sepa
     }
 }
 
-bool readAll(const String& path, std::string& text) {
-    WinStream file;
-    if (!file.open(path, WinStream::kRead) || file.size() > kMaxSize)
-        return false;
-    text.assign(static_cast<size_t>(file.size()), '\0');
-    return text.empty() || file.readExactly(text.data(), static_cast<uint32_t>(text.size()));
-}
-
 }  // namespace
 
 String PendingRepair::PathIn(const String& installDir) {
@@ -70,7 +61,7 @@ void PendingRepair::Load(const String& installDir, DamagedPackSet& damaged) {
     if (!fileExists(path))
         return;
     std::string text;
-    bool read = readAll(path, text);
+    bool read = readSmallFile(path, kMaxSize, text);
     deleteFile(path);
     if (!read) {
         LogErrorW(u"%s ignored: unreadable or too large", path);

@@ -157,6 +157,26 @@ bool xPackUpdater::loadManifest() {
     return true;
 }
 
+bool xPackUpdater::readRemote() {
+    if (!openRemote())
+        return false;
+    if (!loadManifest()) {
+        m_context.host.MarkUpdateIncomplete(u"remote pack not proven by its manifest: " + m_path);
+        return false;
+    }
+    // Whatever reads the name list does it in one round trip (none when the directory's
+    // read ahead already holds it).
+    const xFileIndex* names = m_remotePack.findIndex(pack::kNameListHash);
+    m_remote.SetReadAhead(names ? names->size : 0);
+    bool named = initNames();
+    m_remote.StopReadAhead();
+    if (!named) {
+        LogErrorW(u"init name file of:%s%s failured", m_patchDir, m_path);
+        m_context.host.MarkUpdateIncomplete(u"names unreadable: " + m_path);
+    }
+    return named;
+}
+
 void xPackUpdater::Analyse() {
     m_needCount = 0;
     m_queued.clear();
@@ -168,24 +188,7 @@ void xPackUpdater::Analyse() {
             localPath(), cause.ok() ? Status::IOError(u"cannot open " + localPath()) : cause);
         return;
     }
-    if (!openRemote()) {
-        discardCreatedLocal();
-        return;
-    }
-    if (!loadManifest()) {
-        m_context.host.MarkUpdateIncomplete(u"remote pack not proven by its manifest: " + m_path);
-        discardCreatedLocal();
-        return;
-    }
-    // Whatever reads the name list does it in one round trip (none when the directory's
-    // read ahead already holds it).
-    const xFileIndex* names = m_remotePack.findIndex(pack::kNameListHash);
-    m_remote.SetReadAhead(names ? names->size : 0);
-    bool named = initNames();
-    m_remote.StopReadAhead();
-    if (!named) {
-        LogErrorW(u"init name file of:%s%s failured", m_patchDir, m_path);
-        m_context.host.MarkUpdateIncomplete(u"names unreadable: " + m_path);
+    if (!readRemote()) {
         discardCreatedLocal();
         return;
     }

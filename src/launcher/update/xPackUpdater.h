@@ -84,6 +84,9 @@ protected:
     // With a publisher key: fetches the manifest the list names and checks that it describes
     // the remote directory. False (with a log line) otherwise; true without a key.
     bool loadManifest();
+    // The remote pack opened, proven by its manifest and its names read; false (the update
+    // marked incomplete) at the first step that fails.
+    bool readRemote();
     // A local pack that SetEntry created, still without an entry, goes again when the
     // analysis fails: no empty pack is left where the player had none.
     void discardCreatedLocal();
